@@ -1,0 +1,72 @@
+#include "FileType.h"
+
+#include <algorithm>
+
+namespace fw {
+
+namespace {
+
+std::vector<const FileType*>& Registry()
+{
+    static std::vector<const FileType*> registry;
+    return registry;
+}
+
+}
+
+FileType::~FileType()
+{
+    Withdraw();
+}
+
+void FileType::Withdraw()
+{
+    if (!m_registered)
+        return;
+    auto& registry = Registry();
+    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+    m_registered = false;
+}
+
+void FileType::SetName(const String& name)
+{
+    Withdraw();
+    m_name = name;
+}
+
+void FileType::SetExtensions(const String& extensions)
+{
+    Withdraw();
+    m_extensions = extensions;
+}
+
+void FileType::SetMacType(const String& macType)
+{
+    Withdraw();
+    m_macType = macType;
+}
+
+void FileType::SetMacCreator(const String& macCreator)
+{
+    Withdraw();
+    m_macCreator = macCreator;
+}
+
+String FileType::Operator_Convert()
+{
+    if (!m_registered) {
+        Registry().push_back(this);
+        m_registered = true;
+    }
+    return m_name;
+}
+
+std::vector<String> FileType::Registered()
+{
+    std::vector<String> names;
+    for (const FileType* type : Registry())
+        names.push_back(type->Name());
+    return names;
+}
+
+}

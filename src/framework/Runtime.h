@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Application.h"
+#include "String.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+class Window;
+
+// Brings the runtime up: the toolkit's application object and the framework's own
+// classes. Also routes SIGINT and SIGTERM to Quit, so that they end the event loop and
+// finalisation still runs.
+void RuntimeInit(int& argc, char** argv);
+
+// Registers a class by name. Only the names and their order are kept.
+void RuntimeNewClass(const std::string& name);
+const std::vector<std::string>& RegisteredClasses();
+
+// Runs a routine and gives back the framework exception that escaped it (a
+// RuntimeException or one derived from it), or nullptr; any other exception passes on.
+using ExceptionHelper = std::exception_ptr (*)(const std::function<void()>& routine);
+std::exception_ptr CallFunctionWithExceptionHandling(const std::function<void()>& routine);
+// The framework runs every event handler through this hook.
+void RuntimeSetExceptionHelper(ExceptionHelper helper);
+
+// Initialises the framework and runs startup; later calls do nothing.
+void RunFrameworkInitialization(void (*startup)());
+
+// The event loop. Returns once the application quits. An exception that escaped an
+// event handler ends the loop and is raised again from here, so that it reaches the
+// caller's handler.
+void RuntimeRun();
+
+// Ends the event loop with the given exit status. Called before the loop runs, it makes
+// the loop return at once.
+void Quit(int32_t status = 0);
+
+// The framework's handling of an exception that escaped to the top: unless the
+// application object deals with it, the exception's class and message go to standard
+// error and into a message box, and the exit status becomes 1.
+void UnhandledException(const std::exception_ptr& exception);
+
+// Shuts the runtime down and gives the process exit status: the status given to Quit,
+// or 1 after an unhandled exception.
+int32_t RuntimeExit();
+
+void RuntimeRegisterAppObject(std::unique_ptr<Application> application);
+Application* App();
+
+// The framework's implicit windows, one per class name, held until finalisation.
+Window* GetImplicitWindow(const std::string& className);
+void SetImplicitWindow(const std::string& className, std::unique_ptr<Window> window);
+
+// Releases the framework's module-level objects: the implicit windows and the
+// application object.
+void FinalizeFramework();
+
+// Framework-internal: runs an event handler through the exception hook. An exception
+// that escapes is kept and ends the event loop.
+void Dispatch(const std::function<void()>& handler);
+
+}

@@ -1,0 +1,122 @@
+#include "String.h"
+
+#include <limits>
+
+namespace fw {
+
+namespace {
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+// Decodes one character at bytes[i]; on an ill-formed sequence it consumes the maximal
+// subpart (at least one byte) and gives U+FFFD.
+char32_t DecodeOne(std::string_view bytes, size_t& i)
+{
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int trailing;
+    char32_t value;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailing = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailing = 2;
+        value = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailing = 3;
+        value = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        ++i;
+        return ReplacementCharacter;
+    }
+    ++i;
+    for (int k = 0; k < trailing; ++k) {
+        if (i >= bytes.size() || byte(i) < low || byte(i) > high)
+            return ReplacementCharacter;
+        value = (value << 6) | (byte(i) & 0x3F);
+        ++i;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return value;
+}
+
+void EncodeOne(char32_t c, std::string& out)
+{
+    if (c >= 0xD800 && c <= 0xDFFF)
+        c = ReplacementCharacter;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0x10FFFF) {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        EncodeOne(ReplacementCharacter, out);
+    }
+}
+
+}
+
+String::String(const char* utf8)
+    : String(FromUtf8(utf8 ? std::string_view(utf8) : std::string_view()))
+{
+}
+
+String::String(std::u32string characters)
+    : m_characters(std::move(characters))
+{
+}
+
+String String::FromUtf8(std::string_view bytes)
+{
+    std::u32string characters;
+    characters.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();)
+        characters += DecodeOne(bytes, i);
+    return String(std::move(characters));
+}
+
+std::string String::ToUtf8() const
+{
+    std::string out;
+    out.reserve(m_characters.size());
+    for (char32_t c : m_characters)
+        EncodeOne(c, out);
+    return out;
+}
+
+int32_t String::Length() const
+{
+    constexpr auto limit = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(m_characters.size() < limit ? m_characters.size() : limit);
+}
+
+String& String::operator+=(const String& other)
+{
+    m_characters += other.m_characters;
+    return *this;
+}
+
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fw {
+
+// A text: a counted sequence of Unicode characters. U+0000 is an ordinary character,
+// and lengths and positions count characters, never bytes. Texts cross into and out of
+// the program as UTF-8; decoding is lenient, so bad bytes never fail or cut a text short.
+class String {
+public:
+    String() = default;
+    // Literals in the source are UTF-8.
+    String(const char* utf8);
+    explicit String(std::u32string characters);
+
+    // Each byte sequence that is not well-formed UTF-8 (a stray continuation byte, a
+    // truncated or overlong sequence, a surrogate, a code point above U+10FFFF) becomes
+    // one U+FFFD per maximal ill-formed subpart, as the Unicode standard recommends;
+    // everything after it is decoded as usual.
+    static String FromUtf8(std::string_view bytes);
+    std::string ToUtf8() const;
+
+    const std::u32string& Characters() const { return m_characters; }
+    bool IsEmpty() const { return m_characters.empty(); }
+    // The length in characters; a text longer than the Int32 range reports INT32_MAX.
+    int32_t Length() const;
+
+    String& operator+=(const String& other);
+    friend String operator+(String left, const String& right) { return left += right; }
+    friend bool operator==(const String&, const String&) = default;
+
+private:
+    std::u32string m_characters;
+};
+
+}

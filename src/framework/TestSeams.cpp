@@ -1,0 +1,73 @@
+#include "TestSeams.h"
+
+#include "Internal.h"
+
+namespace fw::TestSeams {
+
+namespace {
+
+struct State {
+    std::vector<Feedback> log;
+    MsgBoxResponder responder;
+    std::optional<std::filesystem::path> executable;
+    TimerObserver timerObserver;
+};
+
+State& Seams()
+{
+    static State state;
+    return state;
+}
+
+}
+
+const std::vector<Feedback>& FeedbackLog()
+{
+    return Seams().log;
+}
+
+void ClearFeedbackLog()
+{
+    Seams().log.clear();
+}
+
+void SetMsgBoxResponder(MsgBoxResponder responder)
+{
+    Seams().responder = std::move(responder);
+}
+
+void SetExecutablePath(std::optional<std::filesystem::path> path)
+{
+    Seams().executable = std::move(path);
+}
+
+std::optional<std::filesystem::path> ExecutablePath()
+{
+    return Seams().executable;
+}
+
+void SetTimerObserver(TimerObserver observer)
+{
+    Seams().timerObserver = std::move(observer);
+}
+
+const TimerObserver& TimerObserverHook()
+{
+    return Seams().timerObserver;
+}
+
+}
+
+namespace fw::Internal {
+
+void LogFeedback(TestSeams::Feedback feedback)
+{
+    TestSeams::Seams().log.push_back(std::move(feedback));
+}
+
+const TestSeams::MsgBoxResponder& MsgBoxResponder()
+{
+    return TestSeams::Seams().responder;
+}
+
+}

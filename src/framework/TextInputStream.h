@@ -1,0 +1,21 @@
+#pragma once
+
+#include "String.h"
+
+namespace fw {
+
+// The text of a file, read whole when the file was opened.
+class TextInputStream {
+public:
+    explicit TextInputStream(String text);
+
+    // All the text not read yet; the file's bytes are decoded as UTF-8, leniently.
+    String ReadAll();
+    void Close();
+
+private:
+    String m_text;
+    bool m_closed { false };
+};
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "framework/Window.h"
+
+#include <cstdint>
+
+// The three operating-system calls that the clock makes, in their Linux form.
+namespace os {
+
+// Keyboard script codes: smKeyRoman (-17) asks for the Roman (Latin) script. On X11 it
+// locks the keyboard to its first layout group, so that keys reach the clock as Latin
+// characters; any other code, and any other display server, leaves the keyboard alone.
+constexpr int32_t smKeyRoman = -17;
+void KeyScript(int32_t code);
+
+// Tells the desktop that the user is active, so that the screen neither blanks nor
+// locks: on X11 the X server's screen-saver timer is reset, and on the session bus
+// (only when DBUS_SESSION_BUS_ADDRESS names one; none is ever started) the screen
+// savers of freedesktop.org and GNOME are told of activity, without waiting for a
+// reply. Never blocks; a missing display, bus or service is ignored. Gives 0.
+constexpr uint8_t OverallAct = 0;
+int16_t UpdateSystemActivity(uint8_t activity);
+
+// Gives the window the opacity alpha (0 transparent, 1 opaque); on X11 the toolkit
+// publishes it as _NET_WM_WINDOW_OPACITY, which a compositor honours. Gives 0, or -5600
+// (errInvalidWindowRef) for a null handle.
+int32_t SetWindowAlpha(fw::WindowHandle window, float alpha);
+
+// Makes the functions above known to the framework under the library name "Carbon",
+// where the clock looks SetWindowAlpha up by name.
+void RegisterCarbonLibrary();
+
+}

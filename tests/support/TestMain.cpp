@@ -1,0 +1,22 @@
+#include "framework/Runtime.h"
+#include "support/Offscreen.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#ifndef TAVORINE_TEST_SCREEN_WIDTH
+#    define TAVORINE_TEST_SCREEN_WIDTH 1920
+#    define TAVORINE_TEST_SCREEN_HEIGHT 1080
+#endif
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    std::string screen = tavorine::test::UseOffscreenScreen(TAVORINE_TEST_SCREEN_WIDTH, TAVORINE_TEST_SCREEN_HEIGHT);
+    fw::RuntimeInit(argc, argv);
+    std::remove(screen.c_str());
+    int result = RUN_ALL_TESTS();
+    fw::FinalizeFramework();
+    fw::RuntimeExit();
+    return result;
+}
