@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <string>
 
 namespace fw {
@@ -25,6 +26,12 @@ String Slice(const String& text, int64_t start, int64_t count)
     if (count > available)
         count = available;
     return String(characters.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count)));
+}
+
+locale_t NumberLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
 }
 
 std::string Ascii(const String& text)
@@ -57,6 +64,9 @@ String Str(int32_t value)
 
 String Str(double value)
 {
+    // to_chars writes "-nan" for a NaN with its sign bit set; a NaN has no sign to show.
+    if (std::isnan(value))
+        return "nan";
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return String(std::string(buffer, result.ptr).c_str());
@@ -93,9 +103,11 @@ double Val(const String& text)
         }
     }
     // strtod handles the sign, the point and the exponent, and gives an infinity on
-    // overflow; it sees only the characters validated above.
+    // overflow; it sees only the characters validated above. It reads in the "C" locale:
+    // the toolkit adopts the user's locale at start, and a locale whose decimal point is
+    // a comma would otherwise read "0.5" as 0.
     std::string number = ascii.substr(begin, end - begin);
-    return std::strtod(number.c_str(), nullptr);
+    return strtod_l(number.c_str(), nullptr, NumberLocale());
 }
 
 int32_t Len(const String& text)
