@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 
@@ -19,7 +21,7 @@ Clock::TimePoint Clock::Now()
 {
     if (auto& moment = SetMoment())
         return *moment;
-    return std::chrono::system_clock::now();
+    return std::chrono::floor<TimePoint::duration>(std::chrono::system_clock::now());
 }
 
 void Clock::Set(TimePoint moment)
@@ -37,7 +39,11 @@ void Clock::SetLocal(int year, int month, int day, int hour, int minute, int sec
     fields.tm_min = minute;
     fields.tm_sec = second;
     fields.tm_isdst = -1;
-    Set(std::chrono::system_clock::from_time_t(std::mktime(&fields)));
+    // system_clock::from_time_t would go through nanoseconds and overflow far from 1970.
+    using Seconds = std::chrono::seconds;
+    constexpr int64_t limit = std::chrono::duration_cast<Seconds>(TimePoint::duration::max()).count() - 1;
+    int64_t seconds = std::clamp<int64_t>(std::mktime(&fields), -limit, limit);
+    Set(TimePoint(Seconds(seconds)));
 }
 
 void Clock::Advance(std::chrono::milliseconds step)
