@@ -30,24 +30,32 @@ void FileType::Withdraw()
 
 void FileType::SetName(const String& name)
 {
+    if (m_name == name)
+        return;
     Withdraw();
     m_name = name;
 }
 
 void FileType::SetExtensions(const String& extensions)
 {
+    if (m_extensions == extensions)
+        return;
     Withdraw();
     m_extensions = extensions;
 }
 
 void FileType::SetMacType(const String& macType)
 {
+    if (m_macType == macType)
+        return;
     Withdraw();
     m_macType = macType;
 }
 
 void FileType::SetMacCreator(const String& macCreator)
 {
+    if (m_macCreator == macCreator)
+        return;
     Withdraw();
     m_macCreator = macCreator;
 }

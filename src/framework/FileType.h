@@ -17,7 +17,7 @@ public:
     FileType(const FileType&) = delete;
     FileType& operator=(const FileType&) = delete;
 
-    // Each setter first withdraws a registration made earlier.
+    // A setter that changes a value first withdraws a registration made earlier.
     void SetName(const String&);
     void SetExtensions(const String&);
     void SetMacType(const String&);
