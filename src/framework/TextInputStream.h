@@ -9,7 +9,8 @@ class TextInputStream {
 public:
     explicit TextInputStream(String text);
 
-    // All the text not read yet; the file's bytes are decoded as UTF-8, leniently.
+    // All the text not read yet (the empty text once it has been read, or after Close);
+    // the file's bytes were decoded as UTF-8, leniently.
     String ReadAll();
     void Close();
 

@@ -9,17 +9,22 @@ namespace fw {
 // A new file that replaces its target when closed (see FolderItem::CreateTextFile).
 class TextOutputStream {
 public:
+    // Takes over the open descriptor of the temporary file.
     TextOutputStream(int descriptor, std::filesystem::path temporary, std::filesystem::path target);
-    // A stream dropped without Close leaves the target as it was.
+    // A stream dropped without Close removes its temporary and leaves the target as it was.
     ~TextOutputStream();
 
     TextOutputStream(const TextOutputStream&) = delete;
     TextOutputStream& operator=(const TextOutputStream&) = delete;
 
-    // Writes the text as UTF-8.
+    // Appends the text as UTF-8. A failed write is remembered and makes Close fail;
+    // writes after Close are ignored.
     void Write(const String& text);
-    // Flushes the text to disk and puts the new file in the target's place. False when
-    // anything failed on the way (a full disk, say); the target is then left as it was.
+    // Flushes the text to disk, puts the new file in the target's place and flushes the
+    // folder. False when anything failed on the way (a full disk, say): the temporary is
+    // then removed and the target left as it was, except when only the final flush of the
+    // folder failed, where the new text is in place but may not survive a crash. A second
+    // Close gives false.
     [[nodiscard]] bool Close();
 
 private:
