@@ -1,0 +1,3 @@
+#include "display/App.h"
+
+App::App() = default;

@@ -1,0 +1,6 @@
+#include "display/Startup.h"
+
+int main(int argc, char** argv)
+{
+    return Startup::ProcessMain(argc, argv);
+}

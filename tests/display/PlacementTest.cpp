@@ -1,0 +1,79 @@
+#include "ClockFixture.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+// Built once per screen size: the time row's centring and the credit line's place on it.
+namespace tavorine::test {
+namespace {
+
+struct Placement {
+    int32_t cellWidth, cellHeight;
+    int32_t top;
+    std::array<int32_t, 8> lefts;
+};
+
+struct Screen {
+    int32_t width, height;
+    std::vector<Placement> rows;
+    int32_t labelTop, labelLeft;
+};
+
+const Screen ThisScreen {
+#if TAVORINE_TEST_SCREEN_WIDTH == 1440
+    1440, 900,
+    {
+        { 80, 120, 390, { 400, 480, 560, 640, 720, 800, 880, 960 } },
+        { 88, 132, 384, { 368, 456, 544, 632, 720, 808, 896, 984 } },
+    },
+    860, 616,
+#elif TAVORINE_TEST_SCREEN_WIDTH == 1365
+    // Odd sizes give a half, which the conversion to Int32 drops: 682.5 - 320 and 449.5 - 60.
+    1365, 899,
+    {
+        { 80, 120, 389, { 362, 442, 522, 602, 682, 762, 842, 922 } },
+    },
+    859, 578,
+#elif TAVORINE_TEST_SCREEN_WIDTH == 1024
+    // A row wider and taller than the window overhangs both edges; nothing is clamped.
+    1024, 768,
+    {
+        { 160, 240, 264, { -128, 32, 192, 352, 512, 672, 832, 992 } },
+    },
+    728, 408,
+#endif
+};
+
+using PlacementTest = ClockFixture;
+
+TEST_F(PlacementTest, TimeRowIsCentredInTheWindow)
+{
+    Window1& window = Open();
+    ASSERT_EQ(window.Width(), ThisScreen.width);
+    ASSERT_EQ(window.Height(), ThisScreen.height);
+    for (const auto& row : ThisScreen.rows) {
+        window.CANVAS_WIDTH = row.cellWidth;
+        window.CANVAS_HEIGHT = row.cellHeight;
+        window.SizeTimeCells();
+        window.Timer1().FireForTest();
+        fw::Canvas* cells[] = { &window.Canvas1(), &window.Canvas2(), &window.Canvas3(), &window.Canvas4(),
+            &window.Canvas5(), &window.Canvas6(), &window.Canvas7(), &window.Canvas8() };
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(cells[i]->Top(), row.top) << "cell " << i + 1 << " at " << row.cellWidth << " x " << row.cellHeight;
+            EXPECT_EQ(cells[i]->Left(), row.lefts[i]) << "cell " << i + 1 << " at " << row.cellWidth << " x " << row.cellHeight;
+        }
+    }
+}
+
+TEST_F(PlacementTest, CreditLineStandsCentredOneLabelHeightAboveTheBottom)
+{
+    Window1& window = Open();
+    EXPECT_EQ(window.lblAuthour().Left(), 357) << "the design place holds until the first paint";
+    window.Widget()->grab();
+    EXPECT_EQ(window.lblAuthour().Top(), ThisScreen.labelTop);
+    EXPECT_EQ(window.lblAuthour().Left(), ThisScreen.labelLeft);
+    EXPECT_EQ(window.lblAuthour().Width(), 208);
+}
+
+}
+}

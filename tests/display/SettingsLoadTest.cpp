@@ -1,0 +1,108 @@
+#include "ClockFixture.h"
+#include "SettingsText.h"
+
+#include <filesystem>
+
+namespace tavorine::test {
+namespace {
+
+using Kind = fw::TestSeams::Feedback::Kind;
+
+struct LoadCase {
+    const char* name;
+    std::vector<std::string> values;
+    int32_t width, height;
+    float opacity;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SettingsLoadTest : public ClockFixture, public ::testing::WithParamInterface<LoadCase> { };
+
+TEST_P(SettingsLoadTest, StoredValuesAreUsedAsReadAndTheOpacityKeptFromTenToAHundred)
+{
+    const LoadCase& c = GetParam();
+    WriteSettings(SettingsText(c.values));
+    Window1& window = Open();
+    EXPECT_EQ(window.CANVAS_WIDTH, c.width);
+    EXPECT_EQ(window.CANVAS_HEIGHT, c.height);
+    EXPECT_EQ(window.WINDOW_OPACITY, c.opacity);
+    EXPECT_EQ(window.Slider1().Value(), static_cast<int32_t>(c.opacity));
+    for (auto* cell : { &window.Canvas1(), &window.Canvas3(), &window.Canvas8() }) {
+        EXPECT_EQ(cell->Width(), c.width) << cell->Name().ToUtf8();
+        EXPECT_EQ(cell->Height(), c.height) << cell->Name().ToUtf8();
+    }
+    EXPECT_EQ(window.Canvas12().Width(), 24) << "date cells are never resized";
+    EXPECT_EQ(window.Canvas12().Height(), 36);
+    EXPECT_TRUE(window.WorkingPicture(11));
+    EXPECT_TRUE(fw::TestSeams::FeedbackLog().size() == 1 && fw::TestSeams::FeedbackLog()[0].kind == Kind::CursorHidden)
+        << "no beep and no message";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsLoadTest,
+    ::testing::Values(
+        LoadCase { "Defaults", { "80", "120", "100" }, 80, 120, 100 },
+        LoadCase { "Larger", { "160", "240", "55" }, 160, 240, 55 },
+        LoadCase { "OpacityNineBecomesAHundred", { "80", "120", "9" }, 80, 120, 100 },
+        LoadCase { "OpacityTenStays", { "80", "120", "10" }, 80, 120, 10 },
+        LoadCase { "OpacityAboveAHundred", { "80", "120", "101" }, 80, 120, 100 },
+        LoadCase { "OpacityZero", { "80", "120", "0" }, 80, 120, 100 },
+        LoadCase { "OpacityNegative", { "80", "120", "-5" }, 80, 120, 100 },
+        LoadCase { "ZeroAndNegativeSizes", { "0", "-12", "50" }, 0, -12, 50 },
+        LoadCase { "OneValueOnly", { "96" }, 96, 0, 100 },
+        LoadCase { "NoValues", {}, 0, 0, 100 },
+        LoadCase { "NotNumbers", { "wide", "1e3", "12.9" }, 0, 1000, 12 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using SettingsOpenTest = ClockFixture;
+
+TEST_F(SettingsOpenTest, WithoutAFileTheDefaultsHoldAndNothingIsSaid)
+{
+    Window1& window = Open();
+    EXPECT_EQ(window.Canvas1().Width(), 80);
+    EXPECT_EQ(window.Canvas1().Height(), 120);
+    EXPECT_EQ(window.Slider1().Value(), 100);
+    EXPECT_EQ(window.WINDOW_OPACITY, 0.0f);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(window.WorkingPicture(0));
+    EXPECT_FALSE(std::filesystem::exists(SettingsPath())) << "opening never writes the file";
+}
+
+TEST_F(SettingsOpenTest, AnEmptyFileGivesZeroSizesAndFullOpacity)
+{
+    WriteSettings("");
+    Window1& window = Open();
+    EXPECT_EQ(window.CANVAS_WIDTH, 0);
+    EXPECT_EQ(window.CANVAS_HEIGHT, 0);
+    EXPECT_EQ(window.WINDOW_OPACITY, 100.0f);
+}
+
+TEST_F(SettingsOpenTest, AFileThatCannotBeReadBeepsShowsTheMessageAndKeepsTheDefaults)
+{
+    // CI runs as root, which reads through any permission: a folder in the file's place cannot be read.
+    std::filesystem::create_directory(SettingsPath());
+    Window1& window = Open();
+    EXPECT_EQ(CountFeedback(Kind::Beep), 1);
+    EXPECT_EQ(Messages(), std::vector<std::string> { "There was an error loading the file." });
+    const auto& log = fw::TestSeams::FeedbackLog();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[1].kind, Kind::Beep) << "the beep comes before the message";
+    EXPECT_EQ(window.Canvas1().Width(), 80);
+    EXPECT_EQ(window.Slider1().Value(), 100);
+    EXPECT_TRUE(window.WorkingPicture(11)) << "the pictures are prepared all the same";
+}
+
+TEST_F(SettingsOpenTest, ADamagedFileOpensWithoutHarm)
+{
+    std::string damaged = "\xFF\xFE" + std::string(1, '\0') + "-2147483649\xC3\xBF" + "99999999999" + std::string(3, '\0') + "\xC3";
+    WriteSettings(damaged);
+    Window1& window = Open();
+    EXPECT_EQ(window.WINDOW_OPACITY, 100.0f);
+    EXPECT_TRUE(Messages().empty());
+}
+
+}
+}

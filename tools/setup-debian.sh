@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing the clock need,
+# skipping those already present. Runs apt-get as root, or through sudo.
+set -euo pipefail
+
+packages=(
+    # Build.
+    g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libx11-dev libxss-dev
+    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    # A virtual display, keys and the X tools that the end-to-end runs use.
+    xvfb xdotool x11-xserver-utils x11-utils
+    # A private session bus for the desktop-activity tests.
+    dbus-daemon
+    # A font with Japanese characters, so that the quit question is legible.
+    fonts-vlgothic
+    procps
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
