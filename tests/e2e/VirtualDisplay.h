@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tavorine::test {
+
+// An Xvfb server of its own for one test, with the X tools run against it.
+class VirtualDisplay {
+public:
+    VirtualDisplay(int width, int height);
+    ~VirtualDisplay();
+
+    bool Started() const { return m_started; }
+    const QString& Name() const { return m_name; }
+    QProcessEnvironment Environment() const;
+
+    // Runs an X tool (xdotool, xprop, ...) to its end; gives its standard output.
+    QString Run(const QString& program, const QStringList& arguments) const;
+    QImage Screenshot() const;
+    // The id of the first window with exactly that title, or an empty text.
+    QString FindWindow(const QString& title) const;
+
+private:
+    std::unique_ptr<QProcess> m_server;
+    QString m_name;
+    bool m_started { false };
+};
+
+// Polls a condition every 50 ms until it holds or the time is up; end-to-end runs wait for
+// another process, so they cannot take their time from the framework's clock.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+}
