@@ -12,12 +12,13 @@
 #include <QImageReader>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,16 +83,16 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, si
     }
 }
 
-// Creates the folder and any missing folders above it, each with mode 0700 so that
-// only the user can look into a settings folder that the program made.
-bool MakeFolders(const std::filesystem::path& folder)
+// Makes sure the folder exists, creating it (mode 0700, so that only the user can look
+// into a settings folder that the program made) when only it is missing. Folders further
+// up are never created: a path that misses more than its last folder is more likely
+// wrong than new, and a tree of folders made in its name would be litter.
+bool EnsureFolder(const std::filesystem::path& folder)
 {
     struct stat status {};
     if (stat(folder.c_str(), &status) == 0)
         return S_ISDIR(status.st_mode);
-    if (errno != ENOENT || folder == folder.root_path() || !folder.has_relative_path())
-        return false;
-    if (!MakeFolders(folder.parent_path()))
+    if (errno != ENOENT)
         return false;
     if (mkdir(folder.c_str(), 0700) == 0)
         return true;
@@ -106,8 +107,10 @@ std::string TemporaryName(const std::string& name)
     static constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr size_t Decoration = 8;
     std::string temporary = "." + name.substr(0, NAME_MAX - Decoration) + ".";
-    std::random_device device;
-    uint64_t bits = (static_cast<uint64_t>(device()) << 32) | device();
+    // Without randomness the names are merely predictable; O_EXCL keeps them safe.
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+        bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ static_cast<uint64_t>(getpid());
     for (int k = 0; k < 6; ++k) {
         temporary += Alphabet[bits % Alphabet.size()];
         bits /= Alphabet.size();
@@ -235,7 +238,7 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
     if (lstat(m_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return nullptr;
     auto folder = m_path.parent_path();
-    if (!MakeFolders(folder))
+    if (!EnsureFolder(folder))
         return nullptr;
     // The mode 0666 lets the umask (and a default ACL) give the file the permissions of
     // any new file of the user's; O_EXCL never takes over an existing file or link.

@@ -53,9 +53,9 @@ public:
     // new file ".<name>.XXXXXX" in the same folder, created with mode 0666 less the umask,
     // which is flushed to disk and then renamed over the old one: a crash at any moment
     // leaves the old file or the new one, whole, and a symbolic link in the file's place is
-    // replaced rather than written through. Missing folders on the way are created (mode
-    // 0700). Gives nullptr when the new file cannot be created, and when a folder stands
-    // at the path (the rename could never succeed).
+    // replaced rather than written through. A missing folder of the file is created (mode
+    // 0700) when the folder above it exists. Gives nullptr when the new file cannot be
+    // created, and when a folder stands at the path (the rename could never succeed).
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
 
 private:

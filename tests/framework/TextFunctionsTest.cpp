@@ -223,8 +223,10 @@ TEST(TextFunctionsTest, NumbersIgnoreTheLocale)
     std::system(command.c_str());
     setenv("LOCPATH", locales.Path().c_str(), 1);
     std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "comma"))
+    if (!std::setlocale(LC_NUMERIC, "comma")) {
+        unsetenv("LOCPATH");
         GTEST_SKIP() << "localedef could not build a locale with a decimal comma";
+    }
     EXPECT_EQ(std::strtod("0.5", nullptr), 0.0) << "the locale does not have a decimal comma";
 
     EXPECT_EQ(Val("0.5"), 0.5);

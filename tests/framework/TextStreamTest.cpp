@@ -95,15 +95,17 @@ TEST_F(TextStreamTest, OnlyRegularFilesOpen)
         m_root / "file/", "/dev/zero", "/dev/null" };
     for (const auto& path : refused)
         EXPECT_EQ(Open(path), nullptr) << path;
+    // A regular file that fails at the first read.
+    EXPECT_EQ(Open("/proc/self/mem"), nullptr);
     // A link to a regular file is followed.
     fs::create_symlink(m_root / "file", m_root / "link");
     EXPECT_NE(Open(m_root / "link"), nullptr);
 }
 
-TEST_F(TextStreamTest, CreatesTheFileAndMissingFolders)
+TEST_F(TextStreamTest, CreatesTheFileAndItsMissingFolder)
 {
     umask(022);
-    fs::path path = m_root / "config/tavorine/Tavorine.plist";
+    fs::path path = m_root / "config/Tavorine.plist";
     auto stream = FolderItem(path).CreateTextFile();
     ASSERT_NE(stream, nullptr);
     EXPECT_FALSE(fs::exists(path)) << "nothing reaches the target before Close";
@@ -113,10 +115,15 @@ TEST_F(TextStreamTest, CreatesTheFileAndMissingFolders)
     ASSERT_TRUE(stream->Close());
     EXPECT_EQ(ReadBytes(path), std::string("3:80,\xC3\xA9\0", 8));
 
-    EXPECT_EQ(Names(m_root / "config/tavorine"), std::vector<std::string> { "Tavorine.plist" }) << "no temporary is left";
+    EXPECT_EQ(Names(m_root / "config"), std::vector<std::string> { "Tavorine.plist" }) << "no temporary is left";
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
     EXPECT_EQ(fs::status(m_root / "config").permissions(), fs::perms(0700));
-    EXPECT_EQ(fs::status(m_root / "config/tavorine").permissions(), fs::perms(0700));
+}
+
+TEST_F(TextStreamTest, NoTreeOfFoldersIsMade)
+{
+    EXPECT_EQ(FolderItem(m_root / "a/b/Tavorine.plist").CreateTextFile(), nullptr);
+    EXPECT_TRUE(fs::is_empty(m_root.Path()));
 }
 
 TEST_F(TextStreamTest, NewFileTakesTheUsersUmask)
