@@ -11,6 +11,7 @@ class Graphics;
 class Picture;
 
 // A control that its Paint handler draws. Its background shows the window behind it.
+// The canvas never draws its backdrop itself: it shows what the Paint handler draws.
 class Canvas : public RectControl {
 public:
     Canvas();
@@ -29,7 +30,9 @@ public:
 
     Event<Canvas&, Graphics&> Paint;
 
-    // Test seam: paints the canvas at its present size into a picture, as the screen would.
+    // Test seam: paints the canvas at its present size (at most 8192 pixels a side) into a
+    // new transparent picture, as the screen would. Paint is raised directly, so that its
+    // exceptions reach the caller.
     std::shared_ptr<Picture> Render();
 
 private:

@@ -6,7 +6,8 @@
 
 namespace fw {
 
-// A modal message box with an OK button, waiting until the user closes it.
+// A modal message box with an OK button and the title "Tavorine", waiting until the user
+// closes it.
 void MsgBox(const String& message);
 
 // A modal message box with a title, asking a question. buttons is the sum of a button
@@ -14,7 +15,8 @@ void MsgBox(const String& message);
 // No, 5 Retry and Cancel) and an icon (16 critical, 32 question, 48 warning, 64
 // information). The first button is the default (Return) and Cancel, or the last button,
 // the escape button (Esc). The result is the button pressed: 1 OK, 2 Cancel, 3 Abort,
-// 4 Retry, 5 Ignore, 6 Yes, 7 No; closing the box counts as the escape button.
+// 4 Retry, 5 Ignore, 6 Yes, 7 No; closing the box counts as the escape button. Any other
+// button set shows OK alone. The message is plain text, never markup.
 int32_t MsgBox(const String& message, int32_t buttons, const String& title);
 
 }

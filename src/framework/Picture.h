@@ -13,8 +13,9 @@ namespace fw {
 // (std::shared_ptr): a cell's backdrop and a loader's cache hold the same object.
 class Picture {
 public:
-    // A new blank, fully transparent picture. Only depth 32 is made; a size below 1 in
-    // either direction, or one too large to hold, gives an empty 0 x 0 picture.
+    // A new blank, fully transparent picture. Only depth 32 is made, whatever depth is
+    // asked; a size below 1 in either direction, or one of more than 2^26 pixels (256 MiB),
+    // gives an empty 0 x 0 picture.
     Picture(int32_t width, int32_t height, int32_t depth = 32);
     // Framework-internal: a picture holding a decoded image.
     explicit Picture(const QImage& image);

@@ -16,7 +16,8 @@ class Window;
 
 // Brings the runtime up: the toolkit's application object and the framework's own
 // classes. Also routes SIGINT and SIGTERM to Quit, so that they end the event loop and
-// finalisation still runs.
+// finalisation still runs. The loop ends only through Quit: closing the last window or
+// message box does not end it by itself.
 void RuntimeInit(int& argc, char** argv);
 
 // Registers a class by name. Only the names and their order are kept.
@@ -43,18 +44,22 @@ void RuntimeRun();
 void Quit(int32_t status = 0);
 
 // The framework's handling of an exception that escaped to the top: unless the
-// application object deals with it, the exception's class and message go to standard
-// error and into a message box, and the exit status becomes 1.
+// application object deals with it, the line "Tavorine: unhandled <class>: <message>"
+// goes to standard error and into a message box, the event loop ends, and the exit
+// status becomes 1 for good (a later Quit does not change it). From then on no event
+// handler runs.
 void UnhandledException(const std::exception_ptr& exception);
 
 // Shuts the runtime down and gives the process exit status: the status given to Quit,
-// or 1 after an unhandled exception.
+// or 1 after an unhandled exception. Implicit windows still held are released first;
+// every other window must be gone before this is called.
 int32_t RuntimeExit();
 
 void RuntimeRegisterAppObject(std::unique_ptr<Application> application);
 Application* App();
 
-// The framework's implicit windows, one per class name, held until finalisation.
+// The framework's implicit windows, one per class name, held until finalisation. A
+// window set under a name already held replaces the old one, which is then destroyed.
 Window* GetImplicitWindow(const std::string& className);
 void SetImplicitWindow(const std::string& className, std::unique_ptr<Window> window);
 
@@ -63,7 +68,8 @@ void SetImplicitWindow(const std::string& className, std::unique_ptr<Window> win
 void FinalizeFramework();
 
 // Framework-internal: runs an event handler through the exception hook. An exception
-// that escapes is kept and ends the event loop.
+// that escapes (of any kind) is kept and ends the event loop; the first one wins, and
+// until RuntimeRun has raised it again no further handler runs.
 void Dispatch(const std::function<void()>& handler);
 
 }

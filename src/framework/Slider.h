@@ -8,6 +8,9 @@ namespace fw {
 // A slider from Minimum to Maximum. Setting Value, by code or by the user, raises
 // ValueChanged when the value really changes (a set to the value it already holds
 // raises nothing); a value outside Minimum to Maximum is clamped into that range first.
+// With Maximum below Minimum, Minimum is the only value. A set by the program raises
+// ValueChanged at once, so that its exceptions reach the code that set it; a move by the
+// user goes through the framework's dispatch like any other event.
 class Slider : public RectControl {
 public:
     Slider();

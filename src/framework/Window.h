@@ -39,7 +39,8 @@ public:
     virtual void CreateControls() { }
     virtual void Event_Open() { }
     // The characters that a key typed, one key at a time; keys that type nothing (Shift
-    // alone, arrows) are not passed. True tells the framework the key was handled.
+    // alone, arrows) are not passed, and Esc arrives as U+001B. True tells the framework
+    // the key was handled.
     virtual bool Event_KeyDown(const String&) { return false; }
     virtual void Event_Paint(Graphics&) { }
 
@@ -52,7 +53,8 @@ public:
     // Design values. A full-screen window covers its screen without a frame, so the frame
     // code, the title-bar buttons, the size bounds and the menu bar matter only to a window
     // that is not full screen; placement, composite, live resize and the Mac procedure id
-    // are stored only.
+    // are stored only. Frames 4 and 5 (plain and shadowed box) have no title bar. A close
+    // request from the desktop ends the event loop as Quit(0) does; the window stays.
     int32_t Placement { 0 };
     int32_t MinWidth { 64 };
     int32_t MinHeight { 64 };
@@ -77,7 +79,8 @@ public:
 
     WindowHandle Handle() const;
 
-    // Adopts a control or timer under its name and gives it this window.
+    // Adopts a control or timer under its name and gives it this window. A second child
+    // under a name already taken is adopted, but the name keeps finding the first.
     void AddControl(const String& name, std::unique_ptr<PaneChild> child);
     // The child of that name, or nullptr.
     PaneChild* ControlByName(const String& name) const;

@@ -1,0 +1,299 @@
+#include "Runtime.h"
+
+#include "Exceptions.h"
+#include "MsgBox.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+#include <utility>
+
+namespace fw {
+
+namespace {
+
+// The write end of the pipe through which the signal handler wakes the event loop. It is
+// set before the handler is installed and closed only after the handler is removed.
+int g_signalPipeWrite = -1;
+
+struct RuntimeState {
+    // Declared first so that it is destroyed last: every widget must go before it.
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    int signalPipeRead { -1 };
+    std::vector<std::string> classes;
+    ExceptionHelper helper { CallFunctionWithExceptionHandling };
+    std::unique_ptr<Application> app;
+    std::map<std::string, std::unique_ptr<Window>> implicitWindows;
+    std::exception_ptr pending;
+    bool initialized { false };
+    bool running { false };
+    bool quitRequested { false };
+    bool unhandled { false };
+    int32_t status { 0 };
+};
+
+RuntimeState& State()
+{
+    static RuntimeState state;
+    return state;
+}
+
+constexpr const char* FrameworkClasses[] = {
+    "Application", "Window", "Control", "RectControl", "Canvas", "Slider", "Label", "Timer", "Picture",
+    "Graphics", "FolderItem", "FileType", "Date",
+};
+
+constexpr int TerminationSignals[] = { SIGINT, SIGTERM };
+
+extern "C" void OnTerminationSignal(int)
+{
+    int savedErrno = errno;
+    char byte = 1;
+    if (write(g_signalPipeWrite, &byte, 1) < 0) {
+        // A full pipe already holds a wake-up, so a lost byte changes nothing.
+    }
+    errno = savedErrno;
+}
+
+void OnSignalPipeReadable()
+{
+    char buffer[64];
+    while (read(State().signalPipeRead, buffer, sizeof buffer) > 0) { }
+    Quit(0);
+}
+
+// The handler only writes a byte to a pipe, which is all that is safe in a signal
+// handler; the event loop reads it and quits in the ordinary way.
+void InstallSignalRouting()
+{
+    auto& state = State();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("Tavorine: cannot route termination signals");
+        return;
+    }
+    state.signalPipeRead = fds[0];
+    g_signalPipeWrite = fds[1];
+    state.signalNotifier = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
+    QObject::connect(state.signalNotifier.get(), &QSocketNotifier::activated, state.signalNotifier.get(),
+        [] { OnSignalPipeReadable(); });
+
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : TerminationSignals)
+        sigaction(signal, &action, nullptr);
+}
+
+void RemoveSignalRouting()
+{
+    auto& state = State();
+    if (g_signalPipeWrite < 0)
+        return;
+    for (int signal : TerminationSignals)
+        std::signal(signal, SIG_DFL);
+    state.signalNotifier.reset();
+    close(state.signalPipeRead);
+    close(g_signalPipeWrite);
+    state.signalPipeRead = -1;
+    g_signalPipeWrite = -1;
+}
+
+// Asks the event loop to end. Only a running loop is told directly: telling Qt while no
+// loop runs would make the next modal dialog's loop return at once.
+void EndLoop()
+{
+    auto& state = State();
+    state.quitRequested = true;
+    if (state.running)
+        QCoreApplication::exit(state.status);
+}
+
+void ReleaseImplicitWindows()
+{
+    // Moved out first, so that a window's destructor that looks itself up finds nothing.
+    auto windows = std::move(State().implicitWindows);
+    State().implicitWindows.clear();
+    windows.clear();
+}
+
+std::string DescribeUnhandled(const std::exception_ptr& exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const RuntimeException& error) {
+        return std::string("unhandled ") + error.ClassName() + ": " + error.what();
+    } catch (const std::exception& error) {
+        return std::string("unhandled std::exception: ") + error.what();
+    } catch (...) {
+        return "unhandled unknown exception";
+    }
+}
+
+bool ApplicationHandles(const std::exception_ptr& exception)
+{
+    Application* application = App();
+    if (!application)
+        return false;
+    try {
+        return application->UnhandledException(exception);
+    } catch (...) {
+        // An application handler that fails itself has not dealt with the exception.
+        return false;
+    }
+}
+
+}
+
+void RuntimeInit(int& argc, char** argv)
+{
+    auto& state = State();
+    if (state.application)
+        return;
+    state.application = std::make_unique<QApplication>(argc, argv);
+    // The loop ends only when the program quits: closing a message box while no other
+    // window is visible must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const char* name : FrameworkClasses)
+        RuntimeNewClass(name);
+    InstallSignalRouting();
+}
+
+void RuntimeNewClass(const std::string& name)
+{
+    State().classes.push_back(name);
+}
+
+const std::vector<std::string>& RegisteredClasses()
+{
+    return State().classes;
+}
+
+std::exception_ptr CallFunctionWithExceptionHandling(const std::function<void()>& routine)
+{
+    try {
+        routine();
+    } catch (const RuntimeException&) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void RuntimeSetExceptionHelper(ExceptionHelper helper)
+{
+    State().helper = helper ? helper : CallFunctionWithExceptionHandling;
+}
+
+void RunFrameworkInitialization(void (*startup)())
+{
+    auto& state = State();
+    if (state.initialized)
+        return;
+    state.initialized = true;
+    if (startup)
+        startup();
+}
+
+void RuntimeRun()
+{
+    auto& state = State();
+    if (!state.quitRequested && state.application && !state.running) {
+        state.running = true;
+        QApplication::exec();
+        state.running = false;
+    }
+    state.quitRequested = false;
+    if (auto pending = std::exchange(state.pending, nullptr))
+        std::rethrow_exception(pending);
+}
+
+void Quit(int32_t status)
+{
+    State().status = status;
+    EndLoop();
+}
+
+void UnhandledException(const std::exception_ptr& exception)
+{
+    if (!exception || ApplicationHandles(exception))
+        return;
+    auto& state = State();
+    std::string text = "Tavorine: " + DescribeUnhandled(exception);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    state.unhandled = true;
+    state.status = 1;
+    try {
+        MsgBox(String::FromUtf8(text));
+    } catch (...) {
+        // The message already went to standard error; the program ends either way.
+    }
+    EndLoop();
+}
+
+int32_t RuntimeExit()
+{
+    auto& state = State();
+    ReleaseImplicitWindows();
+    RemoveSignalRouting();
+    state.application.reset();
+    return state.unhandled ? 1 : state.status;
+}
+
+void RuntimeRegisterAppObject(std::unique_ptr<Application> application)
+{
+    State().app = std::move(application);
+}
+
+Application* App()
+{
+    return State().app.get();
+}
+
+Window* GetImplicitWindow(const std::string& className)
+{
+    auto& windows = State().implicitWindows;
+    auto found = windows.find(className);
+    return found == windows.end() ? nullptr : found->second.get();
+}
+
+void SetImplicitWindow(const std::string& className, std::unique_ptr<Window> window)
+{
+    auto& slot = State().implicitWindows[className];
+    // The old window, if any, goes only after the map holds the new one.
+    std::swap(slot, window);
+}
+
+void FinalizeFramework()
+{
+    ReleaseImplicitWindows();
+    State().app.reset();
+}
+
+void Dispatch(const std::function<void()>& handler)
+{
+    auto& state = State();
+    if (state.pending || state.unhandled)
+        return;
+    std::exception_ptr escaped;
+    try {
+        escaped = state.helper(handler);
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (!escaped)
+        return;
+    state.pending = escaped;
+    EndLoop();
+}
+
+}

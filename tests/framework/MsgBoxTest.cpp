@@ -1,0 +1,141 @@
+#include "framework/MsgBox.h"
+#include "framework/System.h"
+#include "framework/TestSeams.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using fw::TestSeams::Feedback;
+
+namespace {
+
+using Kind = Feedback::Kind;
+
+TEST(MsgBoxTest, ResponderAnswersInsteadOfTheUserAndEveryBoxIsLogged)
+{
+    std::vector<Feedback> asked;
+    fw::TestSeams::SetMsgBoxResponder([&](const Feedback& feedback) {
+        asked.push_back(feedback);
+        return 2;
+    });
+    EXPECT_EQ(fw::MsgBox("終了しますか？", 1 + 32, "確認"), 2);
+    fw::MsgBox("There was an error loading the file.");
+
+    const auto& log = fw::TestSeams::FeedbackLog();
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[0].kind, Kind::Message);
+    EXPECT_EQ(log[0].message, fw::String("終了しますか？"));
+    EXPECT_EQ(log[0].title, fw::String("確認"));
+    EXPECT_EQ(log[0].buttons, 33);
+    EXPECT_EQ(log[1].message, fw::String("There was an error loading the file."));
+    EXPECT_EQ(log[1].title, fw::String("Tavorine"));
+    EXPECT_EQ(log[1].buttons, 0);
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[1].title, fw::String("Tavorine"));
+}
+
+// Runs once the box is open: inspects it and answers it.
+using Answer = std::function<void(QMessageBox&)>;
+
+int32_t ShowAndAnswer(int32_t buttons, Answer answer)
+{
+    QTimer::singleShot(0, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        answer(*box);
+    });
+    return fw::MsgBox("Question", buttons, "Title");
+}
+
+struct ButtonSetCase {
+    int32_t buttons;
+    std::vector<QMessageBox::StandardButton> shown;
+    std::vector<int32_t> results;
+    size_t escape;
+};
+
+TEST(MsgBoxTest, ButtonSetsGiveTheirButtonsDefaultEscapeAndResults)
+{
+    const ButtonSetCase cases[] = {
+        { 0, { QMessageBox::Ok }, { 1 }, 0 },
+        { 1, { QMessageBox::Ok, QMessageBox::Cancel }, { 1, 2 }, 1 },
+        { 2, { QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore }, { 3, 4, 5 }, 2 },
+        { 3, { QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel }, { 6, 7, 2 }, 2 },
+        { 4, { QMessageBox::Yes, QMessageBox::No }, { 6, 7 }, 1 },
+        { 5, { QMessageBox::Retry, QMessageBox::Cancel }, { 4, 2 }, 1 },
+        { 9, { QMessageBox::Ok }, { 1 }, 0 },
+    };
+    for (const ButtonSetCase& set : cases) {
+        SCOPED_TRACE(set.buttons);
+        for (size_t pressed = 0; pressed < set.shown.size(); ++pressed) {
+            int32_t result = ShowAndAnswer(set.buttons, [&](QMessageBox& box) {
+                ASSERT_EQ(box.buttons().size(), static_cast<qsizetype>(set.shown.size()));
+                EXPECT_EQ(box.defaultButton(), box.button(set.shown.front()));
+                EXPECT_EQ(box.escapeButton(), box.button(set.shown[set.escape]));
+                box.button(set.shown[pressed])->click();
+            });
+            EXPECT_EQ(result, set.results[pressed]);
+        }
+        EXPECT_EQ(ShowAndAnswer(set.buttons, [](QMessageBox& box) { box.close(); }), set.results[set.escape]) << "closed";
+    }
+}
+
+struct IconCase {
+    int32_t buttons;
+    QMessageBox::Icon icon;
+};
+
+TEST(MsgBoxTest, IconCodesGiveTheirIcons)
+{
+    const IconCase cases[] = {
+        { 0, QMessageBox::NoIcon },
+        { 16, QMessageBox::Critical },
+        { 1 + 32, QMessageBox::Question },
+        { 48, QMessageBox::Warning },
+        { 4 + 64, QMessageBox::Information },
+    };
+    for (const IconCase& icon : cases) {
+        ShowAndAnswer(icon.buttons, [&](QMessageBox& box) {
+            EXPECT_EQ(box.icon(), icon.icon) << icon.buttons;
+            EXPECT_EQ(box.textFormat(), Qt::PlainText);
+            box.close();
+        });
+    }
+}
+
+TEST(MsgBoxFeedbackTest, CursorHideAndShowAreIdempotentAndLogged)
+{
+    EXPECT_FALSE(fw::Cursors::Hidden());
+    fw::Cursors::Hide();
+    fw::Cursors::Hide();
+    EXPECT_TRUE(fw::Cursors::Hidden());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+
+    fw::Cursors::Show();
+    EXPECT_FALSE(fw::Cursors::Hidden());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "one Show undoes any number of Hides";
+    fw::Cursors::Show();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    std::vector<Kind> kinds;
+    for (const Feedback& feedback : fw::TestSeams::FeedbackLog())
+        kinds.push_back(feedback.kind);
+    EXPECT_EQ(kinds, (std::vector<Kind> { Kind::CursorHidden, Kind::CursorHidden, Kind::CursorShown, Kind::CursorShown }));
+}
+
+TEST(MsgBoxFeedbackTest, BeepIsLogged)
+{
+    fw::Beep();
+    ASSERT_EQ(fw::TestSeams::FeedbackLog().size(), 1U);
+    EXPECT_EQ(fw::TestSeams::FeedbackLog()[0].kind, Kind::Beep);
+}
+
+}

@@ -1,0 +1,139 @@
+#include "framework/Graphics.h"
+#include "framework/Picture.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+struct SizeCase {
+    int32_t width, height;
+    int32_t expectedWidth, expectedHeight;
+};
+
+TEST(PictureTest, NewPictureIsTransparentOrEmptyWhenItsSizeCannotBeHeld)
+{
+    const SizeCase cases[] = {
+        { 1, 1, 1, 1 },
+        { 80, 120, 80, 120 },
+        { 0, 10, 0, 0 },
+        { 10, 0, 0, 0 },
+        { -1, 10, 0, 0 },
+        { 10, INT32_MIN, 0, 0 },
+        { 100000, 100000, 0, 0 },
+        { INT32_MAX, 1, 0, 0 },
+        { INT32_MAX, INT32_MAX, 0, 0 },
+    };
+    for (const SizeCase& size : cases) {
+        fw::Picture picture(size.width, size.height);
+        EXPECT_EQ(picture.Width(), size.expectedWidth) << size.width << "x" << size.height;
+        EXPECT_EQ(picture.Height(), size.expectedHeight) << size.width << "x" << size.height;
+        if (picture.Width() > 0) {
+            EXPECT_EQ(picture.Image().format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(picture.Image().pixel(picture.Width() - 1, picture.Height() - 1), 0U);
+        }
+    }
+}
+
+TEST(PictureTest, DecodedImageIsConvertedToThePicturesFormat)
+{
+    QImage image(3, 2, QImage::Format_RGB888);
+    image.fill(QColor(10, 20, 30));
+    fw::Picture picture(image);
+    EXPECT_EQ(picture.Image().format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(picture.Image().pixel(2, 1), qRgb(10, 20, 30));
+    EXPECT_EQ(fw::Picture(QImage()).Width(), 0);
+}
+
+// A 2 x 1 picture, black on the left and white on the right.
+fw::Picture BlackWhite()
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgb(0, 0, 0));
+    image.setPixel(1, 0, qRgb(255, 255, 255));
+    return fw::Picture(image);
+}
+
+TEST(PictureTest, StretchedPictureIsSmoothlyFiltered)
+{
+    fw::Picture source = BlackWhite();
+    fw::Picture target(4, 1);
+    target.Graphics().DrawPicture(source, 0, 0, 4, 1, 0, 0, 2, 1);
+    const QImage& pixels = target.Image();
+    EXPECT_EQ(qGray(pixels.pixel(0, 0)), 0);
+    EXPECT_EQ(qGray(pixels.pixel(3, 0)), 255);
+    for (int x : { 1, 2 }) {
+        EXPECT_GT(qGray(pixels.pixel(x, 0)), 0) << x;
+        EXPECT_LT(qGray(pixels.pixel(x, 0)), 255) << x;
+    }
+    EXPECT_LT(qGray(pixels.pixel(1, 0)), qGray(pixels.pixel(2, 0)));
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(qAlpha(pixels.pixel(x, 0)), 255) << x;
+}
+
+TEST(PictureTest, WholePictureIsDrawnUnscaledAtItsPlace)
+{
+    fw::Picture target(4, 2);
+    target.Graphics().DrawPicture(BlackWhite(), 2, 1);
+    EXPECT_EQ(target.Image().pixel(2, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(target.Image().pixel(3, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(qAlpha(target.Image().pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(target.Image().pixel(3, 0)), 0);
+}
+
+struct EmptyDraw {
+    int32_t width, height, sourceWidth, sourceHeight;
+};
+
+TEST(PictureTest, RectangleWithoutAreaDrawsNothing)
+{
+    const EmptyDraw cases[] = {
+        { 0, 4, 2, 1 }, { 4, 0, 2, 1 }, { -4, 4, 2, 1 }, { 4, INT32_MIN, 2, 1 }, { 4, 4, 0, 1 }, { 4, 4, 2, -1 },
+    };
+    fw::Picture source = BlackWhite();
+    for (const EmptyDraw& draw : cases) {
+        fw::Picture target(4, 4);
+        target.Graphics().DrawPicture(source, 0, 0, draw.width, draw.height, 0, 0, draw.sourceWidth, draw.sourceHeight);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x)
+                ASSERT_EQ(target.Image().pixel(x, y), 0U) << draw.width << "x" << draw.height;
+        }
+    }
+}
+
+TEST(PictureTest, HugeDestinationIsClippedToTheSurface)
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(qRgb(0, 200, 0));
+    fw::Picture source(image);
+    fw::Picture target(8, 8);
+    target.Graphics().DrawPicture(source, -8000000, 0, 16777215, 16777215, 0, 0, 1, 1);
+    target.Graphics().DrawPicture(source, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 1, 1);
+    EXPECT_EQ(target.Image().pixel(0, 0), qRgb(0, 200, 0));
+    EXPECT_EQ(target.Image().pixel(7, 7), qRgb(0, 200, 0));
+}
+
+TEST(PictureTest, PictureCanBeDrawnOntoItself)
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    fw::Picture picture(image);
+    picture.Graphics().DrawPicture(picture, 1, 0, 1, 1, 0, 0, 1, 1);
+    picture.Graphics().DrawPicture(picture, 0, 0, 1, 1, 1, 0, 1, 1);
+    EXPECT_EQ(picture.Image().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(picture.Image().pixel(1, 0), qRgb(255, 0, 0));
+}
+
+TEST(PictureTest, EmptyPictureCanBeDrawnOnAndDrawn)
+{
+    fw::Picture empty(0, 0);
+    empty.Graphics().DrawPicture(BlackWhite(), 0, 0);
+    fw::Picture target(2, 2);
+    target.Graphics().DrawPicture(empty, 0, 0, 2, 2, 0, 0, 1, 1);
+    EXPECT_EQ(target.Image().pixel(0, 0), 0U);
+}
+
+}
