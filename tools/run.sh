@@ -22,6 +22,11 @@ stop() {
 trap stop EXIT
 trap 'exit 0' INT TERM
 export DISPLAY=$display
+# A private runtime folder, which Qt expects and a bare virtual display lacks.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+fi
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$clock" &
