@@ -59,15 +59,10 @@ int32_t ShowMessageBox(const String& message, int32_t buttons, const String& tit
     box.setIcon(IconOf(buttons));
 
     std::vector<std::pair<QAbstractButton*, int32_t>> shown;
-    QAbstractButton* escape = nullptr;
-    for (auto [standard, result] : ButtonSet(buttons)) {
-        QPushButton* button = box.addButton(standard);
-        shown.emplace_back(button, result);
-        if (result == ResultCancel)
-            escape = button;
-    }
-    if (!escape)
-        escape = shown.back().first;
+    for (auto [standard, result] : ButtonSet(buttons))
+        shown.emplace_back(box.addButton(standard), result);
+    // Every set that has Cancel has it last, so the last button is always the escape button.
+    QAbstractButton* escape = shown.back().first;
     box.setDefaultButton(static_cast<QPushButton*>(shown.front().first));
     box.setEscapeButton(escape);
     box.exec();

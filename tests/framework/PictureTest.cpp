@@ -22,6 +22,7 @@ TEST(PictureTest, NewPictureIsTransparentOrEmptyWhenItsSizeCannotBeHeld)
         { 10, 0, 0, 0 },
         { -1, 10, 0, 0 },
         { 10, INT32_MIN, 0, 0 },
+        { 9000, 8000, 0, 0 },
         { 100000, 100000, 0, 0 },
         { INT32_MAX, 1, 0, 0 },
         { INT32_MAX, INT32_MAX, 0, 0 },
