@@ -6,10 +6,12 @@ namespace fw {
 
 namespace {
 
+// Never destroyed: a file type held in a static of its own may withdraw its registration
+// during the program's static destruction, in any order relative to this list.
 std::vector<const FileType*>& Registry()
 {
-    static std::vector<const FileType*> registry;
-    return registry;
+    static auto* registry = new std::vector<const FileType*>;
+    return *registry;
 }
 
 }
