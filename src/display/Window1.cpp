@@ -60,28 +60,34 @@ constexpr std::array<CellDesign, 18> Cells { {
     { "Canvas18", 255, 20, 24, 36, 21, &Window1::Canvas18_Paint, nullptr },
 } };
 
+// The design values that every control on the window has, besides its own.
+void Place(fw::RectControl& control, int32_t left, int32_t top, int32_t width, int32_t height, int32_t tabIndex)
+{
+    control.SetIndex(std::numeric_limits<int32_t>::min());
+    control.TabPanelIndex = 0;
+    control.SetLeft(left);
+    control.SetTop(top);
+    control.SetWidth(width);
+    control.SetHeight(height);
+    control.TabIndex = tabIndex;
+    control.AutoDeactivate = true;
+    control.HelpTag = "";
+}
+
 void AddCell(Window1& window, const CellDesign& design)
 {
     window.AddControl(design.name, std::make_unique<fw::Canvas>());
     auto& cell = window.Control<fw::Canvas>(design.name);
     if (design.backdrop)
         cell.SetBackdrop(design.backdrop());
-    cell.SetIndex(std::numeric_limits<int32_t>::min());
-    cell.TabPanelIndex = 0;
-    cell.SetLeft(design.left);
-    cell.SetTop(design.top);
-    cell.SetWidth(design.width);
-    cell.SetHeight(design.height);
+    Place(cell, design.left, design.top, design.width, design.height, design.tabIndex);
     cell.LockLeft = false;
     cell.LockTop = true;
     cell.LockRight = false;
     cell.LockBottom = false;
-    cell.TabIndex = design.tabIndex;
     cell.TabStop = true;
     cell.SetVisible(true);
     cell.SetEnabled(true);
-    cell.AutoDeactivate = true;
-    cell.HelpTag = "";
     cell.UseFocusRing = true;
     cell.AcceptFocus = false;
     cell.AcceptTabs = false;
@@ -172,17 +178,10 @@ void Window1::CreateControls0()
 
     AddControl("Slider1", std::make_unique<fw::Slider>());
     auto& slider = Slider1();
-    slider.SetIndex(std::numeric_limits<int32_t>::min());
-    slider.TabPanelIndex = 0;
-    slider.SetLeft(459);
-    slider.SetTop(46);
-    slider.SetWidth(155);
-    slider.SetHeight(16);
-    slider.TabIndex = 8;
+    Place(slider, 459, 46, 155, 16, 8);
     slider.TabStop = true;
     slider.SetEnabled(true);
     slider.SetVisible(false);
-    slider.AutoDeactivate = true;
     slider.SetMinimum(0);
     slider.SetValue(100);
     slider.SetMaximum(100);
@@ -195,13 +194,7 @@ void Window1::CreateControls0()
     AddControl("lblAuthour", std::make_unique<fw::Label>());
     auto& label = lblAuthour();
     label.TextUnit = 0;
-    label.SetIndex(std::numeric_limits<int32_t>::min());
-    label.TabPanelIndex = 0;
-    label.SetLeft(357);
-    label.SetTop(14);
-    label.SetWidth(208);
-    label.SetHeight(20);
-    label.TabIndex = 9;
+    Place(label, 357, 14, 208, 20, 9);
     label.SetText("Tavorine desktop clock");
     label.SetTextAlign(1);
     label.SetTextColor(fw::RGB(255, 128, 0));
@@ -210,7 +203,6 @@ void Window1::CreateControls0()
     label.SetVisible(true);
     label.Selectable = false;
     label.Transparent = false;
-    label.AutoDeactivate = true;
     label.SetTextFont("System");
     label.SetBold(false);
     label.SetItalic(false);

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-class FileStream;
-
 // The clock's one window: full screen, nearly black, eight large time cells centred in
 // it and ten small date cells at its top left. Its properties hold the time cells' size,
 // the opacity and the working pictures; its handlers do everything the clock does.
