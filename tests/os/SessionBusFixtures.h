@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tavorine::test {
+
+struct BusSetup {
+    // Where the bus listens; empty for a socket in a folder of the bus's own.
+    std::string socketPath {};
+    // Services that the bus starts on demand, each as a process that sleeps ten seconds.
+    QStringList activatableServices {};
+    // A bus that has no room for any client: it turns every greeting down.
+    bool full { false };
+};
+
+// A session bus of the test's own: a dbus-daemon with a configuration that needs no
+// system files, killed with the object (and by the kernel should the test process die
+// first).
+class PrivateSessionBus {
+public:
+    explicit PrivateSessionBus(const BusSetup& setup = {});
+    ~PrivateSessionBus();
+
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    // The bus's D-Bus address, empty when the daemon did not start; Error() then says why.
+    const std::string& Address() const { return m_address; }
+    const std::string& Error() const { return m_error; }
+    pid_t Pid() const { return static_cast<pid_t>(m_daemon.processId()); }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+    std::string m_address;
+    std::string m_error;
+};
+
+// A stand-in for a desktop's screen saver: owns a service name on a bus and counts the
+// calls of SimulateUserActivity that reach its object under its own interface. Every
+// other message that reaches it is kept as unexpected.
+class FakeScreenSaver : public QDBusVirtualObject {
+public:
+    FakeScreenSaver(const std::string& busAddress, const QString& service, const QString& path);
+    ~FakeScreenSaver() override;
+
+    // False when the name or the object could not be registered.
+    bool IsServing() const { return m_serving; }
+    int ActivityCalls() const { return m_activityCalls; }
+    // Calls of SimulateUserActivity that asked for a reply.
+    int CallsWantingReply() const { return m_callsWantingReply; }
+    const std::vector<QString>& Unexpected() const { return m_unexpected; }
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    QString m_service;
+    QString m_path;
+    QString m_connectionName;
+    bool m_serving { false };
+    int m_activityCalls { 0 };
+    int m_callsWantingReply { 0 };
+    std::vector<QString> m_unexpected;
+};
+
+// Runs the event loop until done() holds, checking every few milliseconds, for at most
+// ten seconds; gives done().
+bool RunEventsUntil(const std::function<bool()>& done);
+
+// Makes this process adopt the processes that its children leave behind, so that a
+// daemon started on its behalf stays among its descendants.
+void AdoptOrphanedDescendants();
+
+// The ids of the processes descending from this one.
+std::set<pid_t> DescendantProcesses();
+
+}
