@@ -18,12 +18,16 @@ void KeyScript(int32_t code);
 // (only when DBUS_SESSION_BUS_ADDRESS names one; none is ever started) the screen
 // savers of freedesktop.org and GNOME are told of activity, without waiting for a
 // reply. Never blocks; a missing display, bus or service is ignored. Gives 0.
+// Only the unix: entries of the bus address are used: the others could start a program
+// or hang. The bus is reached from a thread of its own, so that a slow bus never delays
+// the display.
 constexpr uint8_t OverallAct = 0;
 int16_t UpdateSystemActivity(uint8_t activity);
 
 // Gives the window the opacity alpha (0 transparent, 1 opaque); on X11 the toolkit
 // publishes it as _NET_WM_WINDOW_OPACITY, which a compositor honours. Gives 0, or -5600
-// (errInvalidWindowRef) for a null handle.
+// (errInvalidWindowRef) for a null handle. A NaN alpha gives -50 (paramErr) and changes
+// nothing, rather than turning the window invisible.
 int32_t SetWindowAlpha(fw::WindowHandle window, float alpha);
 
 // Makes the functions above known to the framework under the library name "Carbon",
