@@ -30,7 +30,7 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     m_server->start("Xvfb", { m_name, "-screen", "0", QString("%1x%2x24").arg(width).arg(height), "-noreset", "-nolisten", "tcp" });
     if (!m_server->waitForStarted(5000))
         return;
-    m_started = WaitUntil([&] { return m_server->state() == QProcess::Running && QProcess::execute("xdpyinfo", { "-display", m_name }) == 0; },
+    m_started = WaitUntil([&] { return m_server->state() == QProcess::Running && Succeeds("xdpyinfo", { "-display", m_name }); },
         std::chrono::seconds(10));
 }
 
@@ -51,10 +51,27 @@ QProcessEnvironment VirtualDisplay::Environment() const
     return environment;
 }
 
+bool VirtualDisplay::Succeeds(const QString& program, const QStringList& arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(ToolEnvironment());
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QProcessEnvironment VirtualDisplay::ToolEnvironment() const
+{
+    // The X tools read and match window titles in the locale's encoding, and the clock's
+    // question has a Japanese title; the test must not depend on the caller's locale.
+    QProcessEnvironment environment = Environment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    return environment;
+}
+
 QString VirtualDisplay::Run(const QString& program, const QStringList& arguments) const
 {
     QProcess process;
-    process.setProcessEnvironment(Environment());
+    process.setProcessEnvironment(ToolEnvironment());
     process.start(program, arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -71,7 +88,14 @@ QImage VirtualDisplay::Screenshot() const
 
 QString VirtualDisplay::FindWindow(const QString& title) const
 {
-    return Run("xdotool", { "search", "--name", "^" + title + "$" }).section('\n', 0, 0);
+    // Every visible window whose title is exactly that, by the title in UTF-8, which
+    // the toolkit always sets, whatever the program's locale.
+    for (const QString& window : Run("xdotool", { "search", "--onlyvisible", "--name", "." }).split('\n', Qt::SkipEmptyParts)) {
+        QString name = Run("xprop", { "-id", window, "-notype", "_NET_WM_NAME" });
+        if (name.section(" = ", 1) == "\"" + title + "\"")
+            return window;
+    }
+    return {};
 }
 
 }

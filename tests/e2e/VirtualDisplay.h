@@ -29,6 +29,9 @@ public:
     QString FindWindow(const QString& title) const;
 
 private:
+    bool Succeeds(const QString& program, const QStringList& arguments) const;
+    QProcessEnvironment ToolEnvironment() const;
+
     std::unique_ptr<QProcess> m_server;
     QString m_name;
     bool m_started { false };
