@@ -5,12 +5,81 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <list>
+
 namespace fw {
 
 namespace {
 
+// Whole pictures drawn at another size are scaled once and kept, most recently used
+// first, within a budget of pixels. A clock draws the same few pictures at the same few
+// sizes every second, and scaling them anew each time costs most of its work: the
+// toolkit spreads every smooth scaling over a pool of threads that it wakes each time.
+class ScaledPictures {
+public:
+    const QImage* Find(const QImage& image, QSize size)
+    {
+        qint64 pixels = qint64 { size.width() } * size.height();
+        if (pixels > BudgetPixels / 4)
+            return nullptr;
+        for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
+            if (it->key == image.cacheKey() && it->image.size() == size) {
+                m_pictures.splice(m_pictures.begin(), m_pictures, it);
+                return &m_pictures.front().image;
+            }
+        }
+        // Scaled just as a direct draw would scale it, so the pixels are the same either way.
+        QImage scaled(size, QImage::Format_ARGB32_Premultiplied);
+        scaled.fill(Qt::transparent);
+        {
+            QPainter painter(&scaled);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image, QRectF(image.rect()));
+        }
+        m_pixels += pixels;
+        m_pictures.push_front({ image.cacheKey(), std::move(scaled) });
+        while (m_pixels > BudgetPixels) {
+            m_pixels -= qint64 { m_pictures.back().image.width() } * m_pictures.back().image.height();
+            m_pictures.pop_back();
+        }
+        return &m_pictures.front().image;
+    }
+
+private:
+    // 8 MiB: the clock's pictures at four times their first size still fit.
+    static constexpr qint64 BudgetPixels = qint64 { 1 } << 21;
+
+    struct Scaled {
+        qint64 key;
+        QImage image;
+    };
+    std::list<Scaled> m_pictures;
+    qint64 m_pixels { 0 };
+};
+
+bool IsBlank(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        if (std::any_of(line, line + image.bytesPerLine(), [](uchar byte) { return byte != 0; }))
+            return false;
+    }
+    return true;
+}
+
 void Draw(QPainter& painter, const QImage& image, const QRectF& target, const QRectF& source)
 {
+    static ScaledPictures scaledPictures;
+    if (source == QRectF(image.rect()) && target.size() != source.size() && painter.transform().isIdentity()) {
+        if (const QImage* scaled = scaledPictures.Find(image, target.size().toSize())) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(target.topLeft(), *scaled);
+            painter.restore();
+            return;
+        }
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -50,6 +119,15 @@ void Graphics::DrawPicture(const Picture& picture, int32_t x, int32_t y, int32_t
     }
     if (!m_image || m_image->isNull())
         return;
+    // A whole picture drawn unscaled onto a blank one of its size gives the same pixels,
+    // so the two share them until either is drawn on, which halves a copy's memory.
+    const QImage& drawn = picture.Image();
+    QRectF whole(drawn.rect());
+    if (&drawn != m_image && target == whole && source == whole && m_image->size() == drawn.size()
+        && m_image->format() == drawn.format() && IsBlank(*m_image)) {
+        *m_image = drawn;
+        return;
+    }
     // A picture drawn onto itself is read from a copy, never from the pixels being written.
     QImage copy;
     const QImage* image = &picture.Image();

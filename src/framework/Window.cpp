@@ -109,6 +109,8 @@ void Window::ApplyDesign()
     QWidget& widget = *m_widget;
     widget.setWindowTitle(QString::fromStdString(m_title.ToUtf8()));
     ApplyBackground(widget, HasBackColor, m_backColor);
+    // The paint event fills the whole window itself, so the toolkit need not fill it first.
+    widget.setAttribute(Qt::WA_OpaquePaintEvent, HasBackColor);
     widget.setFocusPolicy(Qt::StrongFocus);
 
     if (FullScreen) {

@@ -74,6 +74,33 @@ TEST(PictureTest, StretchedPictureIsSmoothlyFiltered)
         EXPECT_EQ(qAlpha(pixels.pixel(x, 0)), 255) << x;
 }
 
+TEST(PictureTest, ScaledDrawingsFollowAPictureThatChanged)
+{
+    fw::Picture source = BlackWhite();
+    fw::Picture before(4, 1);
+    before.Graphics().DrawPicture(source, 0, 0, 4, 1, 0, 0, 2, 1);
+    QImage white(2, 1, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    source.Graphics().DrawPicture(fw::Picture(white), 0, 0);
+    fw::Picture after(4, 1);
+    after.Graphics().DrawPicture(source, 0, 0, 4, 1, 0, 0, 2, 1);
+    EXPECT_EQ(qGray(before.Image().pixel(0, 0)), 0);
+    EXPECT_EQ(qGray(after.Image().pixel(0, 0)), 255) << "a scaled copy of the old pixels must not be reused";
+}
+
+TEST(PictureTest, CopyDrawnWholeStaysApartFromItsSource)
+{
+    fw::Picture source = BlackWhite();
+    fw::Picture copy(2, 1);
+    copy.Graphics().DrawPicture(source, 0, 0);
+    EXPECT_EQ(copy.Image(), source.Image());
+    QImage white(1, 1, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    copy.Graphics().DrawPicture(fw::Picture(white), 0, 0);
+    EXPECT_EQ(copy.Image().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(source.Image().pixel(0, 0), qRgb(0, 0, 0)) << "drawing on the copy leaves its source alone";
+}
+
 TEST(PictureTest, WholePictureIsDrawnUnscaledAtItsPlace)
 {
     fw::Picture target(4, 2);
