@@ -10,9 +10,9 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${1:-$source_dir/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 
-CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTAVORINE_FUZZ=ON -DTAVORINE_TESTS=OFF -DTAVORINE_BENCH=OFF >/dev/null
-cmake --build "$build_dir" --target FileStreamFuzz -j4
+cmake --build "$build_dir" --target FileStreamFuzz -j "$(nproc)"
 
 run_dir=$build_dir/fuzz-run
 rm -rf "$run_dir"
