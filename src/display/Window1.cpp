@@ -274,7 +274,7 @@ void Window1::Event_Open()
 
 void Window1::SizeTimeCells()
 {
-    fw::Canvas* cells[] = { &Canvas1(), &Canvas2(), &Canvas3(), &Canvas4(), &Canvas5(), &Canvas6(), &Canvas7(), &Canvas8() };
+    auto cells = TimeCells();
     for (auto* cell : cells)
         cell->SetWidth(CANVAS_WIDTH);
     for (auto* cell : cells)
@@ -283,7 +283,7 @@ void Window1::SizeTimeCells()
 
 void Window1::CentreTimeRow()
 {
-    fw::Canvas* cells[] = { &Canvas1(), &Canvas2(), &Canvas3(), &Canvas4(), &Canvas5(), &Canvas6(), &Canvas7(), &Canvas8() };
+    auto cells = TimeCells();
     double windowHeight = fw::RuntimeCvtSInt32ToReal64(Height());
     double cellHeight = fw::RuntimeCvtSInt32ToReal64(Canvas1().Height());
     int32_t top = fw::RuntimeCvtReal64ToSInt32(windowHeight / 2.0 - cellHeight / 2.0);
@@ -295,7 +295,7 @@ void Window1::CentreTimeRow()
     double windowWidth = fw::RuntimeCvtSInt32ToReal64(Width());
     double rowWidth = 8.0 * fw::RuntimeCvtSInt32ToReal64(Canvas1().Width());
     cells[0]->SetLeft(fw::RuntimeCvtReal64ToSInt32(windowWidth / 2.0 - rowWidth / 2.0));
-    for (size_t k = 1; k < std::size(cells); ++k)
+    for (size_t k = 1; k < cells.size(); ++k)
         cells[k]->SetLeft(fw::SaturatingAdd(cells[k - 1]->Left(), cells[k - 1]->Width()));
 }
 

@@ -8,6 +8,7 @@
 #include "framework/Slider.h"
 #include "framework/Window.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -78,6 +79,11 @@ public:
     fw::Timer& Timer2() const { return Control<fw::Timer>("Timer2"); }
     fw::Slider& Slider1() const { return Control<fw::Slider>("Slider1"); }
     fw::Label& lblAuthour() const { return Control<fw::Label>("lblAuthour"); }
+    // The eight time cells in their order across the row.
+    std::array<fw::Canvas*, 8> TimeCells() const
+    {
+        return { &Canvas1(), &Canvas2(), &Canvas3(), &Canvas4(), &Canvas5(), &Canvas6(), &Canvas7(), &Canvas8() };
+    }
 
     // The time cells' size in pixels, and the opacity on the slider's 0 to 100 scale.
     int32_t CANVAS_WIDTH { 80 };

@@ -28,8 +28,7 @@ TEST_F(DisplayUpdateTest, TimeCellsShowTheDigitsAndTheSeparatorsAlternateWithThe
     Window1& window = Open();
     for (const auto& c : cases) {
         ShowMoment(window, 2024, 2, 29, c.hour, c.minute, c.second);
-        fw::Canvas* cells[] = { &window.Canvas1(), &window.Canvas2(), &window.Canvas3(), &window.Canvas4(),
-            &window.Canvas5(), &window.Canvas6(), &window.Canvas7(), &window.Canvas8() };
+        auto cells = window.TimeCells();
         for (size_t i = 0; i < 8; ++i)
             EXPECT_EQ(ShownPicture(window, *cells[i]), c.cells[i]) << c.hour << ":" << c.minute << ":" << c.second << " Canvas" << cells[i]->Name().ToUtf8();
     }

@@ -56,8 +56,7 @@ TEST_F(PlacementTest, TimeRowIsCentredInTheWindow)
         window.CANVAS_HEIGHT = row.cellHeight;
         window.SizeTimeCells();
         window.Timer1().FireForTest();
-        fw::Canvas* cells[] = { &window.Canvas1(), &window.Canvas2(), &window.Canvas3(), &window.Canvas4(),
-            &window.Canvas5(), &window.Canvas6(), &window.Canvas7(), &window.Canvas8() };
+        auto cells = window.TimeCells();
         for (size_t i = 0; i < 8; ++i) {
             EXPECT_EQ(cells[i]->Top(), row.top) << "cell " << i + 1 << " at " << row.cellWidth << " x " << row.cellHeight;
             EXPECT_EQ(cells[i]->Left(), row.lefts[i]) << "cell " << i + 1 << " at " << row.cellWidth << " x " << row.cellHeight;
