@@ -8,6 +8,8 @@ namespace fw {
 // handles none gets the framework's defaults.
 class Application {
 public:
+    // Tells the test seams' application observer, when one is set, that it was created.
+    Application();
     virtual ~Application() = default;
 
     // Called with an exception that escaped to the top. Returning true means the

@@ -11,6 +11,7 @@ struct State {
     MsgBoxResponder responder;
     std::optional<std::filesystem::path> executable;
     TimerObserver timerObserver;
+    ApplicationObserver applicationObserver;
 };
 
 State& Seams()
@@ -54,6 +55,16 @@ void SetTimerObserver(TimerObserver observer)
 const TimerObserver& TimerObserverHook()
 {
     return Seams().timerObserver;
+}
+
+void SetApplicationObserver(ApplicationObserver observer)
+{
+    Seams().applicationObserver = std::move(observer);
+}
+
+const ApplicationObserver& ApplicationObserverHook()
+{
+    return Seams().applicationObserver;
 }
 
 }

@@ -41,6 +41,11 @@ using TimerObserver = std::function<void(Timer&)>;
 void SetTimerObserver(TimerObserver observer);
 const TimerObserver& TimerObserverHook();
 
+// Called whenever an application object is created, before the framework takes it.
+using ApplicationObserver = std::function<void()>;
+void SetApplicationObserver(ApplicationObserver observer);
+const ApplicationObserver& ApplicationObserverHook();
+
 }
 
 }

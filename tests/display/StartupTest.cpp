@@ -8,6 +8,8 @@
 #include "framework/System.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tavorine::test {
 namespace {
@@ -25,7 +27,27 @@ TEST_F(StartupTest, ClassesAreRegisteredAfterTheFrameworksInTheirOrder)
 
 TEST_F(StartupTest, StartupRegistersTheFileTypeAndTheApplicationThenOpensTheOneWindow)
 {
+    // What is in place at two moments: when the application object is created, and while
+    // the window opens. A folder where the settings file belongs makes the opening tell
+    // the user that it cannot load it, which is the moment seen inside the opening.
+    std::vector<std::string> seen;
+    auto note = [&seen](const std::string& moment) {
+        std::string types;
+        for (const auto& name : fw::FileType::Registered())
+            types += " " + name.ToUtf8();
+        seen.push_back(moment + ": file types" + (types.empty() ? " none" : types) + ", application " + (fw::App() ? "registered" : "none"));
+    };
+    fw::TestSeams::SetApplicationObserver([&note] { note("application created"); });
+    fw::TestSeams::SetMsgBoxResponder([&note](const fw::TestSeams::Feedback&) { note("window opening"); return 1; });
+    std::filesystem::create_directory(SettingsPath());
+
     fw::RunFrameworkInitialization(&Startup::Startup);
+    fw::TestSeams::SetApplicationObserver(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string> {
+                        "application created: file types text, application none",
+                        "window opening: file types text, application registered",
+                    }));
+    EXPECT_EQ(Messages(), std::vector<std::string> { "There was an error loading the file." });
     ASSERT_TRUE(FileTypes::pText);
     EXPECT_EQ(FileTypes::pText->Name(), fw::String("text"));
     EXPECT_EQ(FileTypes::pText->MacType(), fw::String("TEXT"));
