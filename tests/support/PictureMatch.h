@@ -23,4 +23,19 @@ struct Match {
 };
 Match Recognise(const QImage& screen, const QRect& cell, const std::vector<std::pair<std::string, QImage>>& pictures);
 
+// A picture found on the screen and the cell that it fills.
+struct Found {
+    std::string name;
+    QRect cell;
+    double difference { 0 };
+};
+
+// Finds, from the pixels alone, every cell of the given size within area that shows one of
+// the pictures, in reading order. Each patch of marks on the near-black (a run of rows with
+// marks, split into runs of columns with marks) is matched against the pictures whose own
+// marks have the patch's extent at that size, at every place within a few pixels of where
+// the marks put the cell; the closest match wins. A patch that matches no picture closely
+// (text, or a cell of another size) is left out, so a test compares the whole list.
+std::vector<Found> FindCells(const QImage& screen, const QRect& area, QSize cellSize, const std::vector<std::pair<std::string, QImage>>& pictures);
+
 }
