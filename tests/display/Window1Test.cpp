@@ -6,7 +6,11 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
+
+#include <array>
+#include <iterator>
 
 namespace tavorine::test {
 namespace {
@@ -62,6 +66,78 @@ TEST_F(Window1Test, DesignValuesOfTheControls)
     EXPECT_EQ(window.Slider1().Maximum(), 100);
     EXPECT_EQ(window.lblAuthour().TextColor(), fw::RGB(255, 128, 0));
     EXPECT_FALSE(window.lblAuthour().Text().IsEmpty());
+}
+
+// The tab order cannot be seen: the clock takes no keyboard focus, so nothing on this
+// desktop follows it. It is kept as designed, which this table gives with the reason for
+// each place.
+struct TabPlace {
+    const char* control;
+    int32_t tab;
+    const char* reason;
+};
+
+const TabPlace TabOrder[] = {
+    { "Canvas1", 0, "hour tens, the first control placed" },
+    { "Canvas2", 1, "hour ones, next across the row" },
+    { "Canvas4", 3, "minute tens: place 2 went with the first separator, which was placed again later" },
+    { "Canvas5", 4, "minute ones" },
+    { "Canvas7", 6, "second tens: place 5 went with the second separator, placed again later too" },
+    { "Canvas8", 7, "second ones, the last digit of the time row" },
+    { "Slider1", 8, "the opacity slider, placed after the time digits" },
+    { "lblAuthour", 9, "the credit line, after the slider" },
+    { "Canvas3", 10, "the first separator, placed again after the credit line" },
+    { "Canvas6", 11, "the second separator, right after the first" },
+    { "Canvas9", 12, "year thousands: the date row comes last, left to right" },
+    { "Canvas10", 13, "year hundreds" },
+    { "Canvas11", 14, "year tens" },
+    { "Canvas12", 15, "year ones" },
+    { "Canvas13", 16, "the period after the year" },
+    { "Canvas14", 17, "month tens" },
+    { "Canvas15", 18, "month ones" },
+    { "Canvas16", 19, "the period after the month" },
+    { "Canvas17", 20, "day tens" },
+    { "Canvas18", 21, "day ones, the last control placed" },
+};
+
+TEST_F(Window1Test, EveryPlacedControlHasItsPlaceInTheTabOrder)
+{
+    Window1& window = Open();
+    for (const auto& place : TabOrder)
+        EXPECT_EQ(window.Control<fw::RectControl>(place.control).TabIndex, place.tab) << place.control << ": " << place.reason;
+    EXPECT_EQ(std::size(TabOrder) + 2, window.ControlCount()) << "every control but the two timers has a place";
+}
+
+TEST_F(Window1Test, TheHiddenSliderKeepsItsDesignedPlace)
+{
+    // The slider is never shown, so its place cannot be read from the screen: it is the
+    // designed one, in the control and in the toolkit's widget alike.
+    Window1& window = Open();
+    const auto& slider = window.Slider1();
+    const QRect widget = slider.Widget()->geometry();
+    EXPECT_EQ((std::array { slider.Left(), slider.Top(), slider.Width(), slider.Height() }), (std::array { 459, 46, 155, 16 }));
+    EXPECT_EQ((std::array { widget.left(), widget.top(), widget.width(), widget.height() }), (std::array { 459, 46, 155, 16 }));
+    EXPECT_FALSE(slider.Widget()->isVisible());
+    EXPECT_EQ(slider.Minimum(), 0);
+    EXPECT_EQ(slider.Value(), 100);
+}
+
+TEST_F(Window1Test, BothTimersRepeatTheDisplayUpdateEverySecondAndTheIdleReportEvery25Seconds)
+{
+    Window1& window = Open();
+    const struct {
+        fw::Timer& timer;
+        int32_t period;
+    } timers[] = { { window.Timer1(), 1000 }, { window.Timer2(), 25000 } };
+    for (const auto& [timer, period] : timers) {
+        SCOPED_TRACE(timer.Name().ToUtf8());
+        EXPECT_EQ(timer.Mode(), 2) << "repeating";
+        EXPECT_EQ(timer.Period(), period);
+        EXPECT_TRUE(timer.Enabled());
+        timer.FireForTest();
+        EXPECT_EQ(timer.Mode(), 2) << "a repeating timer stays so after its Action";
+        EXPECT_TRUE(timer.IsArmed()) << "and waits for its next one";
+    }
 }
 
 TEST_F(Window1Test, TheWindowCoversTheScreenWithoutAFrameNearlyBlack)
