@@ -1,6 +1,9 @@
 #include "ClockFixture.h"
+#include "support/PictureMatch.h"
 
+#include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
 // Built once per screen size: the time row's centring and the credit line's place on it.
@@ -48,6 +51,11 @@ using PlacementTest = ClockFixture;
 
 TEST_F(PlacementTest, TimeRowIsCentredInTheWindow)
 {
+    // At the fixture's moment, 09:05:07 on 29 February 2024, the second is odd, so the
+    // first separator is dimmed and the second lit.
+    const char* const timePictures[] = { "0", "9", "colon2", "0", "5", "colon", "0", "7" };
+    const char* const datePictures[] = { "2", "0", "2", "4", "period", "0", "2", "period", "2", "9" };
+    auto pictures = LoadClockPictures();
     Window1& window = Open();
     ASSERT_EQ(window.Width(), ThisScreen.width);
     ASSERT_EQ(window.Height(), ThisScreen.height);
@@ -61,6 +69,23 @@ TEST_F(PlacementTest, TimeRowIsCentredInTheWindow)
             EXPECT_EQ(cells[i]->Top(), row.top) << "cell " << i + 1 << " at " << row.cellWidth << " x " << row.cellHeight;
             EXPECT_EQ(cells[i]->Left(), row.lefts[i]) << "cell " << i + 1 << " at " << row.cellWidth << " x " << row.cellHeight;
         }
+
+        // The same places, found from the pixels. A cell that overhangs the window's edge
+        // is cut there and cannot be matched whole; the date row never moves.
+        QImage screen = window.Widget()->grab().toImage();
+        std::vector<std::string> expected, seen;
+        for (size_t i = 0; i < 8; ++i) {
+            QRect cell(row.lefts[i], row.top, row.cellWidth, row.cellHeight);
+            if (screen.rect().contains(cell))
+                expected.push_back(Describe(timePictures[i], cell));
+        }
+        for (int k = 0; k < 10; ++k)
+            expected.push_back(Describe(datePictures[k], QRect(30 + 25 * k, 20, 24, 36)));
+        for (QSize size : { QSize(row.cellWidth, row.cellHeight), QSize(24, 36) }) {
+            for (const auto& found : FindCells(screen, screen.rect(), size, pictures))
+                seen.push_back(Describe(found.name, found.cell));
+        }
+        EXPECT_EQ(seen, expected) << "at " << row.cellWidth << " x " << row.cellHeight;
     }
 }
 

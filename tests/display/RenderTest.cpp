@@ -6,8 +6,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <sstream>
-
 // Renders the real window at a set moment and reads from its pixels which picture each
 // cell shows and where each cell stands, comparing every cell with each of the pictures
 // the clock could show there.
@@ -26,13 +24,6 @@ QRect DateCell(int k)
 QRect DesignedTimeCell(int k)
 {
     return QRect(k < 7 ? 10 + 81 * k : 10 + 81 * 6 + 80, 140, 80, 120);
-}
-
-std::string Describe(const std::string& picture, const QRect& cell)
-{
-    std::ostringstream text;
-    text << picture << " at " << cell.left() << "," << cell.top() << " " << cell.width() << "x" << cell.height();
-    return text.str();
 }
 
 class RenderTest : public ClockFixture {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 namespace tavorine::test {
 
@@ -159,6 +160,13 @@ std::vector<Found> FindCells(const QImage& screen, const QRect& area, QSize cell
         }
     }
     return found;
+}
+
+std::string Describe(const std::string& picture, const QRect& cell)
+{
+    std::ostringstream text;
+    text << picture << " at " << cell.left() << "," << cell.top() << " " << cell.width() << "x" << cell.height();
+    return text.str();
 }
 
 }

@@ -38,4 +38,7 @@ struct Found {
 // (text, or a cell of another size) is left out, so a test compares the whole list.
 std::vector<Found> FindCells(const QImage& screen, const QRect& area, QSize cellSize, const std::vector<std::pair<std::string, QImage>>& pictures);
 
+// "2 at 30,20 24x36": a picture and its cell, as the tests compare found cells with expected ones.
+std::string Describe(const std::string& picture, const QRect& cell);
+
 }
