@@ -82,8 +82,8 @@ TEST_F(PlacementTest, TimeRowIsCentredInTheWindow)
         for (int k = 0; k < 10; ++k)
             expected.push_back(Describe(datePictures[k], QRect(30 + 25 * k, 20, 24, 36)));
         for (QSize size : { QSize(row.cellWidth, row.cellHeight), QSize(24, 36) }) {
-            for (const auto& found : FindCells(screen, screen.rect(), size, pictures))
-                seen.push_back(Describe(found.name, found.cell));
+            auto found = SeenCells(screen, size, pictures);
+            seen.insert(seen.end(), found.begin(), found.end());
         }
         EXPECT_EQ(seen, expected) << "at " << row.cellWidth << " x " << row.cellHeight;
     }

@@ -36,22 +36,8 @@ protected:
         return match.name;
     }
 
-    // The window as the screen shows it. The first paint moves the credit line to the
-    // bottom, so the second grab is the one read.
-    static QImage Grab(Window1& window)
-    {
-        window.Widget()->grab();
-        return window.Widget()->grab().toImage();
-    }
-
     // The cells of one size found on the screen, from its pixels alone.
-    std::vector<std::string> Seen(const QImage& screen, QSize cellSize)
-    {
-        std::vector<std::string> seen;
-        for (const auto& found : FindCells(screen, screen.rect(), cellSize, m_pictures))
-            seen.push_back(Describe(found.name, found.cell));
-        return seen;
-    }
+    std::vector<std::string> Seen(const QImage& screen, QSize cellSize) { return SeenCells(screen, cellSize, m_pictures); }
 
     static std::vector<std::string> Row(const std::vector<std::string>& pictures, QRect (*place)(int))
     {
@@ -107,7 +93,7 @@ TEST_F(RenderTest, BeforeTheFirstUpdateEveryCellIsSeenAtItsDesignedPlace)
             cell.SetBackdrop(window.WorkingPicture(number % 10));
     }
     ASSERT_EQ(ShownPicture(window, window.Canvas3()), -2) << "no update has run: the separator shows its design picture";
-    QImage screen = Grab(window);
+    QImage screen = window.Widget()->grab().toImage();
 
     EXPECT_EQ(Seen(screen, QSize(80, 120)), Row({ "1", "2", "colon2", "4", "5", "colon2", "7", "8" }, &DesignedTimeCell));
     EXPECT_EQ(Seen(screen, QSize(24, 36)), Row({ "9", "0", "1", "2", "period", "4", "5", "period", "7", "8" }, &DateCell));

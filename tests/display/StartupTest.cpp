@@ -43,6 +43,7 @@ TEST_F(StartupTest, StartupRegistersTheFileTypeAndTheApplicationThenOpensTheOneW
 
     fw::RunFrameworkInitialization(&Startup::Startup);
     fw::TestSeams::SetApplicationObserver(nullptr);
+    fw::TestSeams::SetMsgBoxResponder([](const fw::TestSeams::Feedback&) { return 1; });
     EXPECT_EQ(seen, (std::vector<std::string> {
                         "application created: file types text, application none",
                         "window opening: file types text, application registered",

@@ -78,16 +78,16 @@ struct TabPlace {
 };
 
 const TabPlace TabOrder[] = {
-    { "Canvas1", 0, "hour tens, the first control placed" },
+    { "Canvas1", 0, "hour tens, the first in the order" },
     { "Canvas2", 1, "hour ones, next across the row" },
-    { "Canvas4", 3, "minute tens: place 2 went with the first separator, which was placed again later" },
+    { "Canvas4", 3, "minute tens: no control holds 2, since the separators come after the credit line" },
     { "Canvas5", 4, "minute ones" },
-    { "Canvas7", 6, "second tens: place 5 went with the second separator, placed again later too" },
+    { "Canvas7", 6, "second tens: no control holds 5 either" },
     { "Canvas8", 7, "second ones, the last digit of the time row" },
-    { "Slider1", 8, "the opacity slider, placed after the time digits" },
-    { "lblAuthour", 9, "the credit line, after the slider" },
-    { "Canvas3", 10, "the first separator, placed again after the credit line" },
-    { "Canvas6", 11, "the second separator, right after the first" },
+    { "Slider1", 8, "the opacity slider follows the time digits" },
+    { "lblAuthour", 9, "the credit line follows the slider" },
+    { "Canvas3", 10, "the first separator follows the credit line" },
+    { "Canvas6", 11, "the second separator follows the first" },
     { "Canvas9", 12, "year thousands: the date row comes last, left to right" },
     { "Canvas10", 13, "year hundreds" },
     { "Canvas11", 14, "year tens" },
@@ -97,7 +97,7 @@ const TabPlace TabOrder[] = {
     { "Canvas15", 18, "month ones" },
     { "Canvas16", 19, "the period after the month" },
     { "Canvas17", 20, "day tens" },
-    { "Canvas18", 21, "day ones, the last control placed" },
+    { "Canvas18", 21, "day ones, the last in the order" },
 };
 
 TEST_F(Window1Test, EveryPlacedControlHasItsPlaceInTheTabOrder)

@@ -169,4 +169,12 @@ std::string Describe(const std::string& picture, const QRect& cell)
     return text.str();
 }
 
+std::vector<std::string> SeenCells(const QImage& screen, QSize cellSize, const std::vector<std::pair<std::string, QImage>>& pictures)
+{
+    std::vector<std::string> seen;
+    for (const auto& found : FindCells(screen, screen.rect(), cellSize, pictures))
+        seen.push_back(Describe(found.name, found.cell));
+    return seen;
+}
+
 }

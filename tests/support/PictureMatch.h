@@ -40,5 +40,7 @@ std::vector<Found> FindCells(const QImage& screen, const QRect& area, QSize cell
 
 // "2 at 30,20 24x36": a picture and its cell, as the tests compare found cells with expected ones.
 std::string Describe(const std::string& picture, const QRect& cell);
+// The cells of one size that FindCells finds on the whole screen, each described so.
+std::vector<std::string> SeenCells(const QImage& screen, QSize cellSize, const std::vector<std::pair<std::string, QImage>>& pictures);
 
 }
