@@ -9,6 +9,9 @@ packages=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     # A virtual display, keys and the X tools that the end-to-end runs use.
     xvfb xdotool x11-xserver-utils x11-utils
+    # Keyboard layouts for the virtual display, and keys pressed in whatever layout
+    # group is locked (xdotool locks group 0 around each key it presses by key code).
+    x11-xkb-utils libxtst-dev
     # A private session bus for the desktop-activity tests.
     dbus-daemon
     # A font with Japanese characters, so that the quit question is legible.

@@ -8,8 +8,12 @@
 namespace os {
 
 // Keyboard script codes: smKeyRoman (-17) asks for the Roman (Latin) script. On X11 it
-// locks the keyboard to its first layout group, so that keys reach the clock as Latin
-// characters; any other code, and any other display server, leaves the keyboard alone.
+// locks the keyboard to the first layout group of its keymap that types Latin letters
+// (group 0 when none does), so that keys reach the clock as the Latin characters printed
+// on them. When the program ends, normally or by SIGTERM or SIGINT, the group locked
+// before is locked again; but if the user has chosen another group while the clock ran,
+// that choice stands, as the user's latest word on their keyboard. Any other code, and
+// any other display server, leaves the keyboard alone.
 constexpr int32_t smKeyRoman = -17;
 void KeyScript(int32_t code);
 

@@ -1,11 +1,132 @@
 #include "os/Carbon.h"
+#include "os/KeyboardGroupLock.h"
+#include "os/ToolkitDisplay.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 
-// Without an X display the keyboard is left alone, whatever the code.
-TEST(KeyScriptTest, DoesNothingWithoutAnXDisplay)
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/XKBlib.h>
+
+namespace {
+
+// An Xvfb server of the test's own, whose keymap the test sets, reached on a connection of
+// the test's own. The server picks a free display number itself (-displayfd), so tests
+// running side by side never share one.
+class KeyboardServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("setxkbmap").isEmpty())
+            GTEST_SKIP() << "Xvfb and setxkbmap are needed";
+        m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "320x240x24" });
+        ASSERT_TRUE(m_server.waitForStarted(5000));
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) { }
+        m_name = ":" + m_server.readLine().trimmed();
+        m_display = XOpenDisplay(m_name.constData());
+        ASSERT_NE(m_display, nullptr) << "Xvfb did not start";
+    }
+
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    // Gives the keyboard the layouts, one group each in this order, and locks a group as
+    // the user's own.
+    void SetKeymap(const char* layouts, int group)
+    {
+        ASSERT_EQ(QProcess::execute("setxkbmap", { "-display", m_name, "-layout", layouts }), 0) << layouts;
+        LockGroup(group);
+    }
+
+    void LockGroup(int group)
+    {
+        XkbLockGroup(m_display, XkbUseCoreKbd, group);
+        XSync(m_display, False);
+        ASSERT_EQ(LockedGroup(), group);
+    }
+
+    int LockedGroup() const { return os::KeyboardGroupLock::LockedGroup(m_display); }
+
+    QProcess m_server;
+    QByteArray m_name;
+    Display* m_display { nullptr };
+};
+
+using KeyScriptTest = KeyboardServer;
+using KeyboardGroupLockTest = KeyboardServer;
+
+// The tests run on the toolkit's offscreen platform: an X server is there, named by
+// DISPLAY, but the program does not draw on it, so its keyboard is not the program's.
+TEST_F(KeyScriptTest, DoesNothingWithoutAnXDisplay)
 {
+    ASSERT_EQ(os::ToolkitX11Display(), nullptr);
+    setenv("DISPLAY", m_name.constData(), 1);
+    SetKeymap("ru,us", 0);
     for (int32_t code : { os::smKeyRoman, 0, -1, 1 })
         os::KeyScript(code);
-    SUCCEED();
+    XSync(m_display, False);
+    EXPECT_EQ(LockedGroup(), 0);
+}
+
+TEST_F(KeyboardGroupLockTest, LocksTheFirstLatinGroupAndGivesBackTheGroupLockedBefore)
+{
+    struct Case {
+        const char* layouts;
+        int userGroup;
+        int latinGroup;
+    };
+    const Case cases[] = {
+        { "us", 0, 0 },
+        { "us,ru", 1, 0 },
+        { "ru,us", 0, 1 },
+        { "ru,fr", 0, 1 },
+        { "ru,gr,us", 1, 2 },
+        // No Latin layout at all: the first group, as before.
+        { "ru,gr", 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layouts);
+        SetKeymap(c.layouts, c.userGroup);
+        EXPECT_EQ(os::KeyboardGroupLock::LatinGroup(m_display), c.latinGroup);
+        {
+            os::KeyboardGroupLock lock(m_display);
+            EXPECT_EQ(LockedGroup(), c.latinGroup);
+        }
+        EXPECT_EQ(LockedGroup(), c.userGroup);
+    }
+}
+
+TEST_F(KeyboardGroupLockTest, LeavesAGroupThatTheUserChoseWhileItHeld)
+{
+    SetKeymap("ru,us,gr", 2);
+    {
+        os::KeyboardGroupLock lock(m_display);
+        ASSERT_EQ(LockedGroup(), 1);
+        LockGroup(0);
+    }
+    EXPECT_EQ(LockedGroup(), 0);
+}
+
+TEST_F(KeyboardGroupLockTest, RelockFollowsANewKeymapAndStillGivesBackTheFirstGroup)
+{
+    SetKeymap("us,ru", 1);
+    {
+        os::KeyboardGroupLock lock(m_display);
+        ASSERT_EQ(LockedGroup(), 0);
+        // The user loads other layouts; the locked group number stays, now a Cyrillic one.
+        SetKeymap("ru,gr,us", 0);
+        lock.Relock();
+        EXPECT_EQ(LockedGroup(), 2);
+    }
+    EXPECT_EQ(LockedGroup(), 1);
+}
+
 }

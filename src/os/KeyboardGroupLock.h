@@ -1,0 +1,46 @@
+#pragma once
+
+typedef struct _XDisplay Display;
+
+namespace os {
+
+// Holds an X keyboard on its Latin layout group, so that keys reach the program as the
+// Latin characters printed on them, and gives the user back the group they had when the
+// hold ends. A user may keep several layouts (groups) in one keymap, in any order: the
+// Latin one is found in the keymap, not assumed to come first.
+class KeyboardGroupLock {
+public:
+    // Remembers the group locked now and locks the Latin group of the display's core
+    // keyboard. A display without the X keyboard extension is left alone.
+    explicit KeyboardGroupLock(Display* display);
+    // Locks again the group locked at the start, unless the group is no longer the one
+    // this lock set: a group that the user chose while the lock was held stays theirs.
+    ~KeyboardGroupLock();
+
+    KeyboardGroupLock(const KeyboardGroupLock&) = delete;
+    KeyboardGroupLock& operator=(const KeyboardGroupLock&) = delete;
+
+    // Locks the Latin group again, looked up anew in case the keymap changed; the group
+    // to give back stays the one from the start.
+    void Relock();
+
+    // The first group whose keys give, at their first level, more than half of the letters
+    // a to z; group 0 when no group does, as a keyboard without a Latin layout has no
+    // better choice.
+    static int LatinGroup(Display* display);
+    // The group locked on the display's core keyboard, or -1 when it cannot be read.
+    static int LockedGroup(Display* display);
+
+    // Holds the keyboard of the toolkit's X display for the running application: the
+    // first call makes the hold, later calls relock, and the hold ends with the
+    // application object, while the display is still open. Does nothing without an X
+    // display.
+    static void HoldForApplication();
+
+private:
+    Display* m_display;
+    int m_previous { -1 };
+    int m_locked { -1 };
+};
+
+}
