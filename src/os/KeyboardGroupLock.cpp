@@ -8,7 +8,7 @@
 
 #include <array>
 #include <bitset>
-#include <memory>
+#include <utility>
 
 namespace os {
 
@@ -16,16 +16,15 @@ namespace {
 
 constexpr int latinLetters = XK_z - XK_a + 1;
 
-std::unique_ptr<KeyboardGroupLock>& ApplicationLock()
-{
-    static std::unique_ptr<KeyboardGroupLock> lock;
-    return lock;
-}
+// Ended only by the toolkit's post routine, never by a static destructor: when the
+// toolkit ends the process itself (its X connection broke), the display is gone and
+// the hold must not talk to it.
+KeyboardGroupLock* g_applicationLock = nullptr;
 
-// Runs as the application object goes, before the toolkit closes its X display.
+// Runs as the toolkit's application object goes, before it closes its X display.
 void EndApplicationLock()
 {
-    ApplicationLock().reset();
+    delete std::exchange(g_applicationLock, nullptr);
 }
 
 }
@@ -93,12 +92,11 @@ void KeyboardGroupLock::HoldForApplication()
     Display* display = ToolkitX11Display();
     if (!display)
         return;
-    auto& lock = ApplicationLock();
-    if (lock) {
-        lock->Relock();
+    if (g_applicationLock) {
+        g_applicationLock->Relock();
         return;
     }
-    lock = std::make_unique<KeyboardGroupLock>(display);
+    g_applicationLock = new KeyboardGroupLock(display);
     qAddPostRoutine(EndApplicationLock);
 }
 
