@@ -8,6 +8,10 @@ namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
+// The escapes of FromSystemBytes: U+DC80 to U+DCFF stand for the bytes 80 to FF.
+constexpr char32_t FirstByteEscape = 0xDC80;
+constexpr char32_t LastByteEscape = 0xDCFF;
+
 // Decodes one character at bytes[i]; on an ill-formed sequence it consumes the maximal
 // subpart (at least one byte) and gives U+FFFD.
 char32_t DecodeOne(std::string_view bytes, size_t& i)
@@ -98,12 +102,44 @@ String String::FromUtf8(std::string_view bytes)
     return String(std::move(characters));
 }
 
+String String::FromSystemBytes(std::string_view bytes)
+{
+    std::u32string characters;
+    characters.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t start = i;
+        char32_t c = DecodeOne(bytes, i);
+        // An ill-formed subpart is escaped byte by byte (each of its bytes is 80 or
+        // above); a well-formed U+FFFD stays what it is.
+        if (c == ReplacementCharacter && bytes.substr(start, i - start) != "\xEF\xBF\xBD") {
+            for (size_t k = start; k < i; ++k)
+                characters += FirstByteEscape - 0x80 + static_cast<unsigned char>(bytes[k]);
+        } else {
+            characters += c;
+        }
+    }
+    return String(std::move(characters));
+}
+
 std::string String::ToUtf8() const
 {
     std::string out;
     out.reserve(m_characters.size());
     for (char32_t c : m_characters)
         EncodeOne(c, out);
+    return out;
+}
+
+std::string String::ToSystemBytes() const
+{
+    std::string out;
+    out.reserve(m_characters.size());
+    for (char32_t c : m_characters) {
+        if (c >= FirstByteEscape && c <= LastByteEscape)
+            out += static_cast<char>(c - FirstByteEscape + 0x80);
+        else
+            EncodeOne(c, out);
+    }
     return out;
 }
 

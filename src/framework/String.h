@@ -21,7 +21,18 @@ public:
     // one U+FFFD per maximal ill-formed subpart, as the Unicode standard recommends;
     // everything after it is decoded as usual.
     static String FromUtf8(std::string_view bytes);
+    // Characters that have no well-formed UTF-8 form (U+D800 to U+DFFF, above U+10FFFF)
+    // become U+FFFD, so a text escaped by FromSystemBytes shows one U+FFFD for each bad byte.
     std::string ToUtf8() const;
+
+    // Bytes the system names things with, which need not be UTF-8 (a file's path or name):
+    // decoded as UTF-8, except that each byte of an ill-formed sequence becomes the lone
+    // surrogate U+DC80 to U+DCFF (U+DC00 plus the byte), which no well-formed UTF-8 text
+    // decodes to, so that ToSystemBytes gives back the very same bytes.
+    static String FromSystemBytes(std::string_view bytes);
+    // The inverse of FromSystemBytes: U+DC80 to U+DCFF become their byte again, everything
+    // else is encoded as ToUtf8 encodes it.
+    std::string ToSystemBytes() const;
 
     const std::u32string& Characters() const { return m_characters; }
     bool IsEmpty() const { return m_characters.empty(); }

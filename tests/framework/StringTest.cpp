@@ -61,6 +61,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringDecodeTest, testing::ValuesIn(DecodeCases)
         return name;
     });
 
+// The system's bytes (paths) survive whatever they hold: each byte that the lenient
+// decoding turns into U+FFFD comes back as itself, and what the user is shown of such a
+// text still reads U+FFFD where a byte was bad.
+TEST_P(StringDecodeTest, SystemBytesComeBackByteForByte)
+{
+    const auto bytes = GetParam().bytes;
+    String text = String::FromSystemBytes(bytes);
+    EXPECT_EQ(text.ToSystemBytes(), bytes);
+    std::string shown = text.ToUtf8();
+    EXPECT_EQ(String::FromUtf8(shown).ToUtf8(), shown) << "shown as well-formed UTF-8";
+    if (String::FromUtf8(bytes).Characters().find(U'\uFFFD') == std::u32string::npos)
+        EXPECT_EQ(text, String::FromUtf8(bytes)) << "well-formed text is decoded as usual";
+}
+
+TEST(StringTest, SystemBytesEscapeEachBadByteAndNothingElse)
+{
+    const struct {
+        const char* what;
+        std::string_view bytes;
+        std::u32string characters;
+        std::string shown;
+    } cases[] = {
+        { "Latin-1 folder name", "cf\xE9g", U"cf\xDCE9g", "cf\xEF\xBF\xBDg" },
+        { "truncated four-byte sequence", "\xF0\x9F\x98" "a", U"\xDCF0\xDC9F\xDC98" "a", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "a" },
+        { "encoded surrogate", "\xED\xB3\xA9", U"\xDCED\xDCB3\xDCA9", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { "well-formed U+FFFD stays", "\xEF\xBF\xBD", U"\uFFFD", "\xEF\xBF\xBD" },
+        { "U+00E9 stays", "\xC3\xA9", U"\u00E9", "\xC3\xA9" },
+    };
+    for (const auto& c : cases) {
+        String text = String::FromSystemBytes(c.bytes);
+        EXPECT_EQ(text, String(c.characters)) << c.what;
+        EXPECT_EQ(text.ToUtf8(), c.shown) << c.what;
+        EXPECT_EQ(text.ToSystemBytes(), c.bytes) << c.what;
+    }
+    // Only U+DC80 to U+DCFF stand for bytes; other lone surrogates are no escapes.
+    String other(std::u32string { char32_t(0xDC41), char32_t(0xD800), char32_t(0xDC7F) });
+    EXPECT_EQ(other.ToSystemBytes(), other.ToUtf8());
+}
+
 TEST(StringTest, EncodesEveryWidthAndRoundTrips)
 {
     String text(std::u32string(U"a\u00E9\u20AC\U0001F600\0z", 6));
