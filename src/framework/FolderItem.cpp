@@ -14,13 +14,18 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace fw {
 
@@ -45,25 +50,42 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
 
     int Get() const { return m_descriptor; }
+    int Release() { return std::exchange(m_descriptor, -1); }
 
 private:
     int m_descriptor;
 };
 
-// Reads a regular file whole, or gives nothing. O_NONBLOCK keeps open() from waiting
-// for a writer when a pipe stands at the path; fstat then turns the pipe away. The file
-// is read to its end rather than to the size fstat reported, so that a file that grows
-// or shrinks meanwhile is still held to the limit.
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, size_t limit)
+std::string SystemReason(int error)
+{
+    return std::system_category().message(error);
+}
+
+// Reads a regular file whole, or gives nothing and says why. O_NONBLOCK keeps open() from
+// waiting for a writer when a pipe stands at the path; fstat then turns the pipe away. The
+// file is read to its end rather than to the size fstat reported, so that a file that
+// grows or shrinks meanwhile is still held to the limit.
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, size_t limit, std::string& reason)
 {
     Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.Get() < 0)
+    if (file.Get() < 0) {
+        reason = SystemReason(errno);
         return std::nullopt;
+    }
     struct stat status {};
-    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(file.Get(), &status) != 0) {
+        reason = SystemReason(errno);
         return std::nullopt;
-    if (status.st_size > 0 && static_cast<size_t>(status.st_size) > limit)
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
         return std::nullopt;
+    }
+    const std::string tooLarge = "Larger than " + std::to_string(limit >> 20) + " MiB";
+    if (status.st_size > 0 && static_cast<size_t>(status.st_size) > limit) {
+        reason = tooLarge;
+        return std::nullopt;
+    }
 
     std::string bytes;
     bytes.reserve(static_cast<size_t>(status.st_size));
@@ -73,12 +95,15 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, si
         if (count < 0) {
             if (errno == EINTR)
                 continue;
+            reason = SystemReason(errno);
             return std::nullopt;
         }
         if (count == 0)
             return bytes;
-        if (bytes.size() + static_cast<size_t>(count) > limit)
+        if (bytes.size() + static_cast<size_t>(count) > limit) {
+            reason = tooLarge;
             return std::nullopt;
+        }
         bytes.append(buffer, static_cast<size_t>(count));
     }
 }
@@ -86,36 +111,146 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, si
 // Makes sure the folder exists, creating it (mode 0700, so that only the user can look
 // into a settings folder that the program made) when only it is missing. Folders further
 // up are never created: a path that misses more than its last folder is more likely
-// wrong than new, and a tree of folders made in its name would be litter.
-bool EnsureFolder(const std::filesystem::path& folder)
+// wrong than new, and a tree of folders made in its name would be litter. Gives 0 or the
+// reason, an errno value.
+int EnsureFolder(const std::filesystem::path& folder)
 {
     struct stat status {};
     if (stat(folder.c_str(), &status) == 0)
-        return S_ISDIR(status.st_mode);
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     if (errno != ENOENT)
-        return false;
+        return errno;
     if (mkdir(folder.c_str(), 0700) == 0)
-        return true;
+        return 0;
     // Another process may have made it in the meantime.
-    return errno == EEXIST && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    int error = errno;
+    if (error == EEXIST && stat(folder.c_str(), &status) == 0)
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+    return error;
 }
 
-// ".<name>.XXXXXX" with six random letters or digits; the name is shortened when needed
-// so that the temporary's name stays within the file system's limit.
+// The file that a save at the path replaces: the path itself, or, when a symbolic link
+// stands there, the end of its chain of links, each relative link taken from the folder
+// that holds it. A link whose target is missing gives that target, to be created.
+// ELOOP after 40 links, as the kernel counts, so that a loop of links ends.
+std::filesystem::path FollowLinks(std::filesystem::path path, int& error)
+{
+    constexpr int LinkLimit = 40;
+    for (int hop = 0; hop <= LinkLimit; ++hop) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0) {
+            error = errno == ENOENT ? 0 : errno;
+            return path;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            error = 0;
+            return path;
+        }
+        std::error_code readError;
+        auto target = std::filesystem::read_symlink(path, readError);
+        if (readError) {
+            error = readError.value();
+            return path;
+        }
+        // Joining keeps an absolute target as it is. The result is not normalised: a ".."
+        // after a linked folder means that folder's parent, which only the system knows.
+        path = path.parent_path() / target;
+    }
+    error = ELOOP;
+    return path;
+}
+
+constexpr std::string_view TemporaryAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t TemporaryLetters = 6;
+
+// ".<name>." with the name shortened so that the temporary's name stays within the file
+// system's limit.
+std::string TemporaryPrefix(const std::string& name)
+{
+    return "." + name.substr(0, NAME_MAX - 2 - TemporaryLetters) + ".";
+}
+
+// ".<name>.XXXXXX" with six random letters or digits.
 std::string TemporaryName(const std::string& name)
 {
-    static constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr size_t Decoration = 8;
-    std::string temporary = "." + name.substr(0, NAME_MAX - Decoration) + ".";
+    std::string temporary = TemporaryPrefix(name);
     // Without randomness the names are merely predictable; O_EXCL keeps them safe.
     uint64_t bits = 0;
     if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
         bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ static_cast<uint64_t>(getpid());
-    for (int k = 0; k < 6; ++k) {
-        temporary += Alphabet[bits % Alphabet.size()];
-        bits /= Alphabet.size();
+    for (size_t k = 0; k < TemporaryLetters; ++k) {
+        temporary += TemporaryAlphabet[bits % TemporaryAlphabet.size()];
+        bits /= TemporaryAlphabet.size();
     }
     return temporary;
+}
+
+bool IsTemporaryName(std::string_view entry, const std::string& prefix)
+{
+    if (entry.size() != prefix.size() + TemporaryLetters || !entry.starts_with(prefix))
+        return false;
+    entry.remove_prefix(prefix.size());
+    return entry.find_first_not_of(TemporaryAlphabet) == std::string_view::npos;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True while the name still leads to the open file.
+bool StillNamed(int descriptor, const std::filesystem::path& path)
+{
+    struct stat opened {}, named {};
+    return fstat(descriptor, &opened) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+// Takes the lock that marks a temporary as being written. False when a clean-up holds the
+// lock or has already removed the file. On a file system without locks the save goes on
+// unlocked; a clean-up there cannot lock either, and so removes nothing.
+bool LockTemporary(int descriptor, const std::filesystem::path& temporary)
+{
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;
+    return StillNamed(descriptor, temporary);
+}
+
+// Removes the temporaries of the file that no save is writing: a save holds a lock on its
+// temporary from its creation until it has been renamed or removed, so a temporary that
+// can be locked was left by a save that was killed. Only regular files whose whole name
+// has the temporaries' form are looked at.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name)
+{
+    const std::string prefix = TemporaryPrefix(name);
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name, prefix))
+            continue;
+        auto path = folder / entry->d_name;
+        Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat status {};
+        if (file.Get() >= 0 && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode)
+            && flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(file.Get(), path))
+            unlink(path.c_str());
+    }
+    closedir(listing);
+}
+
+// Gives the new file the permissions and, where the system allows it, the owner of the
+// file that it replaces; the owner first, since a change of owner clears the set-user-ID
+// bits. False when the permissions could not be copied: a file kept private must not
+// become readable by others through a save.
+bool CopyOwnerAndMode(int descriptor, const struct stat& old)
+{
+    struct stat now {};
+    if (fstat(descriptor, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        // Only root may give a file away; anyone may pass it to one of their own groups.
+        if (fchown(descriptor, old.st_uid, old.st_gid) != 0)
+            (void)fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+    }
+    return fchmod(descriptor, old.st_mode & 07777) == 0;
 }
 
 std::optional<std::filesystem::path> ExecutableFile()
@@ -158,12 +293,12 @@ String FolderItem::AbsolutePath() const
     std::string text = m_path.native();
     if (text != "/" && (m_namesFolder || Directory()))
         text += '/';
-    return String::FromUtf8(text);
+    return String::FromSystemBytes(text);
 }
 
 String FolderItem::Name() const
 {
-    return String::FromUtf8(m_path.filename().native());
+    return String::FromSystemBytes(m_path.filename().native());
 }
 
 bool FolderItem::Exists() const
@@ -186,7 +321,7 @@ std::shared_ptr<FolderItem> FolderItem::Child(const String& name) const
     if (characters.empty() || name == String(".") || name == String("..") || characters.find(U'/') != std::u32string::npos
         || characters.find(U'\0') != std::u32string::npos)
         return nullptr;
-    return std::make_shared<FolderItem>(m_path / name.ToUtf8());
+    return std::make_shared<FolderItem>(m_path / name.ToSystemBytes());
 }
 
 std::shared_ptr<FolderItem> FolderItem::Parent() const
@@ -199,29 +334,32 @@ std::shared_ptr<FolderItem> FolderItem::Parent() const
 
 std::shared_ptr<Picture> FolderItem::OpenAsPicture() const
 {
-    if (m_namesFolder)
+    std::string reason = SystemReason(EISDIR);
+    auto bytes = m_namesFolder ? std::nullopt : ReadRegularFile(m_path, PictureFileLimit, reason);
+    if (!bytes) {
+        ReportFileFailure("load the picture", m_path, reason);
         return nullptr;
-    auto bytes = ReadRegularFile(m_path, PictureFileLimit);
-    if (!bytes)
-        return nullptr;
+    }
     QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
     QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return nullptr;
+    buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!reader.read(&image) || image.isNull()) {
+        ReportFileFailure("load the picture", m_path, reader.errorString().toStdString());
         return nullptr;
+    }
     return std::make_shared<Picture>(image);
 }
 
 std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
 {
-    if (m_namesFolder)
+    std::string reason = SystemReason(EISDIR);
+    auto bytes = m_namesFolder ? std::nullopt : ReadRegularFile(m_path, TextFileLimit, reason);
+    if (!bytes) {
+        ReportFileFailure("read", m_path, reason);
         return nullptr;
-    auto bytes = ReadRegularFile(m_path, TextFileLimit);
-    if (!bytes)
-        return nullptr;
+    }
     std::string_view text(*bytes);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
@@ -230,34 +368,64 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
 {
+    auto refuse = [](const std::filesystem::path& path, int error) {
+        ReportFileFailure("save", path, SystemReason(error));
+        return nullptr;
+    };
     if (m_namesFolder || m_path == m_path.root_path())
-        return nullptr;
-    // A symbolic link at the path is fine (the rename replaces the link itself), but a
-    // folder would make every rename fail, so it is refused before anything is written.
-    struct stat status {};
-    if (lstat(m_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return nullptr;
-    auto folder = m_path.parent_path();
-    if (!EnsureFolder(folder))
-        return nullptr;
-    // The mode 0666 lets the umask (and a default ACL) give the file the permissions of
+        return refuse(m_path, EISDIR);
+    if (int error = EnsureFolder(m_path.parent_path()))
+        return refuse(m_path, error);
+    int error = 0;
+    auto target = FollowLinks(m_path, error);
+    if (error)
+        return refuse(m_path, error);
+    // A folder would make every rename fail, so it is refused before anything is written;
+    // so is a link that ends in a name that can only be a folder.
+    struct stat old {};
+    bool replacing = lstat(target.c_str(), &old) == 0;
+    auto name = target.filename().native();
+    if ((replacing && S_ISDIR(old.st_mode)) || name.empty() || name == "." || name == "..")
+        return refuse(target, EISDIR);
+
+    auto folder = target.parent_path();
+    RemoveStaleTemporaries(folder, name);
+    // The mode 0666 lets the umask (and a default ACL) give a new file the permissions of
     // any new file of the user's; O_EXCL never takes over an existing file or link.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto temporary = folder / TemporaryName(m_path.filename().native());
-        int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (descriptor >= 0)
-            return std::make_unique<TextOutputStream>(descriptor, std::move(temporary), m_path);
-        if (errno != EEXIST)
-            return nullptr;
+        auto temporary = folder / TemporaryName(name);
+        Descriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (file.Get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            return refuse(target, errno);
+        }
+        // A clean-up of another save took the new file for a stale one: try another name.
+        if (!LockTemporary(file.Get(), temporary))
+            continue;
+        if (replacing && S_ISREG(old.st_mode) && !CopyOwnerAndMode(file.Get(), old)) {
+            error = errno;
+            unlink(temporary.c_str());
+            return refuse(target, error);
+        }
+        return std::make_unique<TextOutputStream>(file.Release(), std::move(temporary), std::move(target));
     }
-    return nullptr;
+    return refuse(target, EEXIST);
+}
+
+void ReportFileFailure(std::string_view action, const std::filesystem::path& path, std::string_view reason)
+{
+    std::string line = "Tavorine: cannot ";
+    line.append(action).append(" ").append(path.native()).append(": ").append(reason).append("\n");
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 std::shared_ptr<FolderItem> GetFolderItem(const String& path, int32_t pathMode)
 {
     if (pathMode != 0 || path.Characters().find(U'\0') != std::u32string::npos)
         return nullptr;
-    std::filesystem::path given(path.ToUtf8());
+    std::filesystem::path given(path.ToSystemBytes());
     if (given.is_absolute())
         return std::make_shared<FolderItem>(std::move(given));
     auto executable = ApplicationExecutable();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace fw {
 
@@ -12,7 +13,10 @@ class TextInputStream;
 class TextOutputStream;
 
 // A file or folder, named by its absolute path; it need not exist. The path is kept
-// lexically normal ("." and ".." are resolved as text, symbolic links are not).
+// lexically normal ("." and ".." are resolved as text, symbolic links are not). Paths
+// are the system's bytes and need not be UTF-8: as texts they carry each byte that is
+// not UTF-8 as an escape (String::FromSystemBytes), so a path given back to the
+// framework names the very same file.
 // A path that ends with "/" names a folder, whether or not the folder exists yet: such
 // an item exists only as a folder, and files are neither opened nor created through it.
 class FolderItem {
@@ -20,7 +24,8 @@ public:
     // A path that is not absolute is taken relative to the working directory.
     explicit FolderItem(std::filesystem::path path);
 
-    // The absolute path as UTF-8 text (bytes that are not UTF-8 decode leniently). It ends
+    // The absolute path as a text, with String::FromSystemBytes escapes for bytes that are
+    // not UTF-8 (shown to the user, each one reads as U+FFFD). It ends
     // with "/" when the item names a folder or a folder exists at the path, so that a
     // name appended to it names an item inside the folder.
     String AbsolutePath() const;
@@ -40,28 +45,42 @@ public:
     std::shared_ptr<FolderItem> Parent() const;
 
     // The file's picture (PNG and the toolkit's other formats), or nullptr when the file
-    // is missing, is not a regular file of at most 32 MiB, or is not a picture.
+    // is missing, is not a regular file of at most 32 MiB, or is not a picture; each
+    // failure also writes "Tavorine: cannot load the picture <path>: <reason>" on stderr.
     std::shared_ptr<Picture> OpenAsPicture() const;
 
     // The file's whole text, read at once so that every read error shows here: nullptr
     // when the item is not a regular file (a folder, a device, a pipe), cannot be read,
-    // or is larger than 1 MiB. The bytes decode as UTF-8, leniently, and one leading
-    // byte order mark is dropped.
+    // or is larger than 1 MiB; each failure also writes "Tavorine: cannot read <path>:
+    // <reason>" on stderr. The bytes decode as UTF-8, leniently (String::FromUtf8), and
+    // one leading byte order mark is dropped.
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
 
     // A stream whose text replaces the file when the stream is closed. The text goes to a
-    // new file ".<name>.XXXXXX" in the same folder, created with mode 0666 less the umask,
-    // which is flushed to disk and then renamed over the old one: a crash at any moment
-    // leaves the old file or the new one, whole, and a symbolic link in the file's place is
-    // replaced rather than written through. A missing folder of the file is created (mode
-    // 0700) when the folder above it exists. Gives nullptr when the new file cannot be
-    // created, and when a folder stands at the path (the rename could never succeed).
+    // new file ".<name>.XXXXXX" in the same folder, which is flushed to disk and then
+    // renamed over the old one: a crash at any moment leaves the old file or the new one,
+    // whole. The new file takes the old one's permissions (and its owner where the system
+    // lets it); a file that did not exist gets mode 0666 less the umask.
+    // A symbolic link at the path stays: the file at the end of its chain of links is
+    // replaced, with the temporary in that file's folder; a link to a missing file creates
+    // that file when its folder exists; a chain of more than 40 links (a loop) fails.
+    // The temporary is locked (flock) while it is written; temporaries of the file that
+    // are not locked were left by a killed save and are removed first.
+    // A missing folder of the file is created (mode 0700) when the folder above it exists.
+    // Gives nullptr when the new file cannot be created, and when a folder stands at the
+    // path (the rename could never succeed); a failure, here or at Close, also writes
+    // "Tavorine: cannot save <path>: <reason>" on stderr, with the file that was to be
+    // replaced.
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
 
 private:
     std::filesystem::path m_path;
     bool m_namesFolder { false };
 };
+
+// Writes "Tavorine: cannot <action> <path>: <reason>" on stderr, the path byte for byte
+// as the system has it, so that it can be found even when it is not UTF-8.
+void ReportFileFailure(std::string_view action, const std::filesystem::path& path, std::string_view reason);
 
 // The item for an absolute path in the form that AbsolutePath gives (path mode 0).
 // A path that is not absolute is taken relative to the application's folder, and the

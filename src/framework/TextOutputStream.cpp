@@ -1,8 +1,11 @@
 #include "TextOutputStream.h"
 
+#include "FolderItem.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -10,40 +13,54 @@ namespace fw {
 
 namespace {
 
-bool WriteAll(int descriptor, const std::string& bytes)
+// Gives 0 or the reason of the failure, an errno value.
+int WriteAll(int descriptor, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t count = write(descriptor, bytes.data() + done, bytes.size() - done);
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0)
+            return errno;
         // A write that makes no progress would loop for ever; it is a failure too.
-        if (count <= 0)
-            return false;
+        if (count == 0)
+            return EIO;
         done += static_cast<size_t>(count);
     }
-    return true;
+    return 0;
 }
 
-bool Sync(int descriptor)
+int Sync(int descriptor)
 {
     while (fsync(descriptor) != 0) {
         if (errno != EINTR)
-            return false;
+            return errno;
     }
-    return true;
+    return 0;
+}
+
+// Some file systems report a failed write only when the file is closed. Closing a copy
+// of the descriptor asks for that report while the stream keeps the file, and with it
+// the lock that tells a clean-up that the temporary is in use, until after the rename.
+int CloseCopy(int descriptor)
+{
+    int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return errno;
+    return close(copy) == 0 || errno == EINTR ? 0 : errno;
 }
 
 // The rename is durable only once the folder's entry is on disk. File systems that
 // cannot flush a folder say so with EINVAL; their renames need nothing more.
-bool SyncFolder(const std::filesystem::path& folder)
+int SyncFolder(const std::filesystem::path& folder)
 {
     int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
-    bool synced = Sync(descriptor) || errno == EINVAL;
+        return errno;
+    int error = Sync(descriptor);
     close(descriptor);
-    return synced;
+    return error == EINVAL ? 0 : error;
 }
 
 }
@@ -62,41 +79,45 @@ TextOutputStream::~TextOutputStream()
 
 void TextOutputStream::Write(const String& text)
 {
-    if (m_descriptor < 0 || m_failed)
+    if (m_descriptor < 0 || m_error)
         return;
-    if (!WriteAll(m_descriptor, text.ToUtf8()))
-        m_failed = true;
+    m_error = WriteAll(m_descriptor, text.ToUtf8());
 }
 
 bool TextOutputStream::Close()
 {
     if (m_descriptor < 0)
         return false;
-    if (m_failed || !Sync(m_descriptor)) {
+    int error = m_error;
+    if (!error)
+        error = Sync(m_descriptor);
+    if (!error)
+        error = CloseCopy(m_descriptor);
+    if (!error && rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        error = errno;
+    if (error) {
         Discard();
-        return false;
-    }
-    // Some file systems report a failed write only when the file is closed.
-    if (close(std::exchange(m_descriptor, -1)) != 0) {
-        Discard();
-        return false;
-    }
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        Discard();
+        ReportFileFailure("save", m_target, std::system_category().message(error));
         return false;
     }
     m_temporary.clear();
-    return SyncFolder(m_target.parent_path());
+    close(std::exchange(m_descriptor, -1));
+    if (int folderError = SyncFolder(m_target.parent_path())) {
+        ReportFileFailure("save", m_target, std::system_category().message(folderError));
+        return false;
+    }
+    return true;
 }
 
 void TextOutputStream::Discard()
 {
-    if (m_descriptor >= 0)
-        close(std::exchange(m_descriptor, -1));
+    // The temporary goes before its descriptor: the lock keeps a clean-up away until then.
     if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    if (m_descriptor >= 0)
+        close(std::exchange(m_descriptor, -1));
 }
 
 }

@@ -9,7 +9,7 @@ namespace fw {
 // A new file that replaces its target when closed (see FolderItem::CreateTextFile).
 class TextOutputStream {
 public:
-    // Takes over the open descriptor of the temporary file.
+    // Takes over the open descriptor of the temporary file, and with it the temporary's lock.
     TextOutputStream(int descriptor, std::filesystem::path temporary, std::filesystem::path target);
     // A stream dropped without Close removes its temporary and leaves the target as it was.
     ~TextOutputStream();
@@ -17,14 +17,16 @@ public:
     TextOutputStream(const TextOutputStream&) = delete;
     TextOutputStream& operator=(const TextOutputStream&) = delete;
 
-    // Appends the text as UTF-8. A failed write is remembered and makes Close fail;
-    // writes after Close are ignored.
+    // Appends the text as UTF-8 (String::ToUtf8). A failed write is remembered and makes
+    // Close fail; writes after Close are ignored.
     void Write(const String& text);
     // Flushes the text to disk, puts the new file in the target's place and flushes the
     // folder. False when anything failed on the way (a full disk, say): the temporary is
     // then removed and the target left as it was, except when only the final flush of the
-    // folder failed, where the new text is in place but may not survive a crash. A second
-    // Close gives false.
+    // folder failed, where the new text is in place but may not survive a crash. Each such
+    // failure writes "Tavorine: cannot save <target>: <reason>" on stderr, with the reason
+    // of the step that failed (write, flush, close or rename). A second Close gives false
+    // and says nothing.
     [[nodiscard]] bool Close();
 
 private:
@@ -33,7 +35,8 @@ private:
     int m_descriptor { -1 };
     std::filesystem::path m_temporary;
     std::filesystem::path m_target;
-    bool m_failed { false };
+    // The errno value of the first failed write, 0 while none failed.
+    int m_error { 0 };
 };
 
 }

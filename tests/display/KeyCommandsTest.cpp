@@ -148,12 +148,35 @@ TEST_F(QuitTest, AFailedSaveBeepsSaysSoAndStillQuits)
     std::ofstream(m_config) << "in the way";
     Window1& window = Open();
     fw::TestSeams::ClearFeedbackLog();
+    ::testing::internal::CaptureStderr();
     window.Event_KeyDown(fw::Chr(27));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tavorine: cannot save " + SettingsPath().native() + ": Not a directory\n")
+        << "the message box names no file: stderr names it and the reason";
     const auto& log = fw::TestSeams::FeedbackLog();
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[2].kind, Kind::Beep);
     EXPECT_EQ(log[3].message, fw::String("There was an error creating the file."));
     EXPECT_EQ(RunUntilQuit(), 0);
+}
+
+// Settings kept with the user's other dotfiles, linked into the configuration folder and
+// readable by the user alone: the save goes to the linked file, which keeps its mode, and
+// the link stays for the next start.
+TEST_F(QuitTest, ALinkedPrivateSettingsFileIsSavedThroughTheLinkAndStaysPrivate)
+{
+    const std::filesystem::path kept = m_scratch / "dotfiles/Tavorine.plist";
+    std::filesystem::create_directories(kept.parent_path());
+    std::ofstream(kept, std::ios::binary) << SettingsText({ "160", "240", "50" });
+    std::filesystem::permissions(kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("../dotfiles/Tavorine.plist", SettingsPath());
+    Window1& window = Open();
+    EXPECT_EQ(window.CANVAS_WIDTH, 160);
+    window.Event_KeyDown("-");
+    window.Event_KeyDown(fw::Chr(27));
+    EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+    EXPECT_EQ(ReadSettings(), SettingsText({ "152", "228", "50" }));
+    EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0600));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept.parent_path()), {}), 1) << "no temporary left";
 }
 
 TEST_F(QuitTest, SavingReplacesTheFileAndLeavesNoTemporaryBehind)

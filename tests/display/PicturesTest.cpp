@@ -87,6 +87,28 @@ TEST_F(PicturesTest, AFileThatIsNoPictureCountsAsMissing)
     EXPECT_FALSE(png5());
 }
 
+// The error of a missing picture names no file; standard error names it and the reason,
+// once for each load that fails.
+TEST_F(PicturesTest, EachFailedLoadNamesTheFileAndTheReasonOnStandardError)
+{
+    fs::path resources = CopyResourcesWithout({ "7.png", "5.png" });
+    std::ofstream(resources / "5.png") << "not a picture";
+    const struct {
+        std::shared_ptr<fw::Picture> (*loader)();
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        { png7, "7.png", "No such file or directory" },
+        { png5, "5.png", "Unsupported image format" },
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.loader()) << c.file;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Tavorine: cannot load the picture " + (resources / c.file).native() + ": " + c.reason + "\n");
+    }
+}
+
 TEST_F(PicturesTest, WithoutAResourcesFolderTheWindowIsBuiltEmptyAndOpeningFails)
 {
     fs::path resources = CopyResourcesWithout({});

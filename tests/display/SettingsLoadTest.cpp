@@ -1,7 +1,11 @@
 #include "ClockFixture.h"
 #include "SettingsText.h"
 
+#include "framework/TextFunctions.h"
+
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace tavorine::test {
 namespace {
@@ -84,7 +88,10 @@ TEST_F(SettingsOpenTest, AFileThatCannotBeReadBeepsShowsTheMessageAndKeepsTheDef
 {
     // CI runs as root, which reads through any permission: a folder in the file's place cannot be read.
     std::filesystem::create_directory(SettingsPath());
+    ::testing::internal::CaptureStderr();
     Window1& window = Open();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Tavorine: cannot read " + SettingsPath().native() + ": Is a directory\n")
+        << "the message box names no file: stderr names it and the reason";
     EXPECT_EQ(CountFeedback(Kind::Beep), 1);
     EXPECT_EQ(Messages(), std::vector<std::string> { "There was an error loading the file." });
     const auto& log = fw::TestSeams::FeedbackLog();
@@ -94,6 +101,49 @@ TEST_F(SettingsOpenTest, AFileThatCannotBeReadBeepsShowsTheMessageAndKeepsTheDef
     EXPECT_EQ(window.Slider1().Value(), 100);
     EXPECT_TRUE(window.WorkingPicture(11)) << "the pictures are prepared all the same";
 }
+
+// A configuration folder whose name is not UTF-8 (made in Latin-1), named directly or
+// through the home folder: the settings stored there are read at the opening, and the
+// quit stores the new ones in that very folder, where the next start reads them, with no
+// folder of a similar name made beside it.
+class SettingsFolderNameTest : public ClockFixture, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(SettingsFolderNameTest, SettingsInAFolderWhoseNameIsNotUtf8AreReadAndSavedThere)
+{
+    const bool throughHome = GetParam();
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    if (throughHome) {
+        unsetenv("XDG_CONFIG_HOME");
+        setenv("HOME", (m_scratch / "ho\xE9me").c_str(), 1);
+        m_config = m_scratch / "ho\xE9me/.config";
+    } else {
+        m_config = m_scratch / "cf\xE9g";
+        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+    }
+    std::filesystem::create_directories(m_config);
+    WriteSettings(SettingsText({ "160", "240", "55" }));
+
+    Window1& window = Open();
+    EXPECT_EQ(window.CANVAS_WIDTH, 160);
+    EXPECT_EQ(window.Slider1().Value(), 55);
+    window.Event_KeyDown("+");
+    window.Event_KeyDown(fw::Chr(27));
+    EXPECT_EQ(ReadSettings(), SettingsText({ "168", "252", "55" }));
+    EXPECT_TRUE(Messages() == std::vector<std::string> { "終了しますか？" }) << "no error on the way";
+    std::set<std::filesystem::path> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_config.parent_path()))
+        beside.insert(entry.path());
+    std::set<std::filesystem::path> expected { m_config };
+    if (!throughHome)
+        expected.insert(m_scratch / "config");
+    EXPECT_EQ(beside, expected) << "no folder of a similar name is made";
+    if (savedHome)
+        setenv("HOME", home.c_str(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SettingsFolderNameTest, ::testing::Values(false, true),
+    [](const auto& info) { return info.param ? "ThroughHome" : "ConfigHome"; });
 
 TEST_F(SettingsOpenTest, ADamagedFileOpensWithoutHarm)
 {

@@ -14,10 +14,13 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace fw;
+using tavorine::test::Names;
 using tavorine::test::ReadBytes;
 using tavorine::test::TemporaryFolder;
+using tavorine::test::WriteBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,6 +41,14 @@ constexpr int Rounds = 200;
         if (write(progress, &byte, 1) != 1)
             _exit(4);
     }
+}
+
+int Temporaries(const fs::path& folder)
+{
+    int temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        temporaries += entry.path().filename().string().starts_with(".Tavorine.plist.");
+    return temporaries;
 }
 
 // Reads one progress byte; false when the saving process ended instead.
@@ -68,6 +79,7 @@ TEST(AtomicSaveTest, KilledSaveLeavesAWholeFile)
     std::mt19937 random(seed);
 
     bool anySaveDone = false;
+    int roundsLeavingATemporary = 0;
     for (int round = 0; round < Rounds; ++round) {
         int progress[2];
         ASSERT_EQ(pipe2(progress, O_CLOEXEC), 0);
@@ -98,6 +110,11 @@ TEST(AtomicSaveTest, KilledSaveLeavesAWholeFile)
             anySaveDone = true;
         close(progress[0]);
 
+        // Each save first removes what killed saves left, so their temporaries never pile up.
+        int temporaries = Temporaries(root.Path());
+        ASSERT_LE(temporaries, 1) << "round " << round;
+        roundsLeavingATemporary += temporaries;
+
         auto content = ReadBytes(path);
         if (!content) {
             ASSERT_FALSE(anySaveDone) << "the file vanished in round " << round;
@@ -108,11 +125,81 @@ TEST(AtomicSaveTest, KilledSaveLeavesAWholeFile)
             << "round " << round << " left " << content->size() << " bytes";
     }
 
-    // Killed saves leave their temporaries behind: proof that kills landed inside saves.
-    int temporaries = 0;
-    for (const auto& entry : fs::directory_iterator(root.Path()))
-        temporaries += entry.path().filename().string().starts_with(".Tavorine.plist.");
-    EXPECT_GT(temporaries, 0);
+    // A killed save leaves its temporary behind: proof that kills landed inside saves.
+    EXPECT_GT(roundsLeavingATemporary, 0);
+    auto stream = FolderItem(path).CreateTextFile();
+    ASSERT_NE(stream, nullptr);
+    stream->Write("3:80");
+    ASSERT_TRUE(stream->Close());
+    EXPECT_EQ(Temporaries(root.Path()), 0) << "the next save removed the temporary of the killed one";
+}
+
+// Only the temporaries of the file that no save holds are stale: those of a save still
+// being written, and files that merely look alike, stay.
+TEST(AtomicSaveTest, NextSaveRemovesStaleTemporariesAndNothingElse)
+{
+    TemporaryFolder root;
+    const fs::path path = root / "Tavorine.plist";
+    auto live = FolderItem(path).CreateTextFile();
+    ASSERT_NE(live, nullptr);
+    live->Write("live");
+    const auto liveNames = Names(root.Path());
+    ASSERT_EQ(liveNames.size(), 1u);
+
+    const std::vector<std::string> stale = { ".Tavorine.plist.abc123", ".Tavorine.plist.ZZZZZZ", ".Tavorine.plist.000000" };
+    const std::vector<std::string> alike = { ".Tavorine.plist.abc12", ".Tavorine.plist.abc1234", ".Tavorine.plist.abc-12",
+        ".Other.plist.abc123", "Tavorine.plist.abc123", ".Tavorine.plist.abc123~" };
+    for (const auto& name : stale)
+        WriteBytes(root / name, "killed");
+    for (const auto& name : alike)
+        WriteBytes(root / name, "kept");
+    fs::create_directory(root / ".Tavorine.plist.folder");
+    fs::create_symlink("Tavorine.plist", root / ".Tavorine.plist.linked");
+
+    auto next = FolderItem(path).CreateTextFile();
+    ASSERT_NE(next, nullptr);
+    next->Write("next");
+    ASSERT_TRUE(next->Close());
+
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(root / name)) << name;
+    for (const auto& name : alike)
+        EXPECT_EQ(ReadBytes(root / name), "kept") << name;
+    EXPECT_TRUE(fs::is_directory(root / ".Tavorine.plist.folder"));
+    EXPECT_TRUE(fs::is_symlink(root / ".Tavorine.plist.linked"));
+    EXPECT_TRUE(fs::exists(root / liveNames[0])) << "the live save's temporary stays";
+    EXPECT_TRUE(live->Close());
+    EXPECT_EQ(ReadBytes(path), "live");
+}
+
+// Two processes saving the same file at once each remove the other's stale temporaries
+// but never its live one: every save of both succeeds.
+TEST(AtomicSaveTest, ConcurrentSavesNeverTakeEachOthersTemporary)
+{
+    TemporaryFolder root;
+    const fs::path path = root / "Tavorine.plist";
+    pid_t children[2];
+    for (auto& child : children) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int save = 0; save < 300; ++save) {
+                auto stream = FolderItem(path).CreateTextFile();
+                if (!stream)
+                    _exit(2);
+                stream->Write("3:80,3:120,3:100");
+                if (!stream->Close())
+                    _exit(3);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(Temporaries(root.Path()), 0);
 }
 
 }

@@ -5,12 +5,15 @@
 #include "framework/Picture.h"
 #include "framework/SpecialFolder.h"
 #include "framework/TestSeams.h"
+#include "framework/TextInputStream.h"
+#include "framework/TextOutputStream.h"
 
 #include <QColor>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
@@ -80,11 +83,22 @@ TEST_F(FolderItemTest, AbsolutePathIsLexicallyNormal)
     }
 }
 
-TEST_F(FolderItemTest, PathBytesThatAreNotUtf8DecodeLeniently)
+// Names in another encoding than UTF-8 (a folder made in Latin-1): the path that the
+// framework gives names the same file when given back, while the user is shown U+FFFD.
+TEST_F(FolderItemTest, PathBytesThatAreNotUtf8ComeBackByteForByte)
 {
-    FolderItem item(m_root / "a\xFF" "b");
-    EXPECT_EQ(item.Name(), String("a\uFFFD" "b"));
-    EXPECT_EQ(item.AbsolutePath(), Utf8(m_root.Path()) + "/a\uFFFD" "b");
+    fs::create_directories(m_root / "cf\xE9g");
+    const fs::path paths[] = { m_root / "a\xFF" "b", m_root / "cf\xE9g", m_root / "\xC3\xA9t\xE9", m_root / "\xEF\xBF\xBD" };
+    for (const auto& path : paths) {
+        FolderItem item(path);
+        auto again = GetFolderItem(item.AbsolutePath());
+        ASSERT_NE(again, nullptr) << path;
+        EXPECT_EQ(again->Path(), path);
+        EXPECT_EQ(FolderItem(path.parent_path()).Child(item.Name())->Path(), path);
+    }
+    EXPECT_EQ(FolderItem(m_root / "a\xFF" "b").Name().ToUtf8(), "a\uFFFD" "b") << "shown with U+FFFD";
+    auto inside = GetFolderItem(FolderItem(m_root / "cf\xE9g").AbsolutePath() + "Tavorine.plist");
+    EXPECT_EQ(inside->Path(), m_root / "cf\xE9g/Tavorine.plist");
 }
 
 TEST_F(FolderItemTest, RelativePathsStartInTheApplicationFolder)
@@ -278,6 +292,43 @@ TEST_F(PreferencesTest, SettingsFileLiesInsideAFolderThatDoesNotExistYet)
     EXPECT_EQ(file->Path(), m_root / "config/Tavorine.plist");
 }
 
+// A configuration folder whose name is not UTF-8, given directly or through the home
+// folder: the settings file is saved into that very folder and read back from it, and no
+// folder of a similar name is made.
+TEST_F(PreferencesTest, SettingsLiveInAFolderWhoseNameIsNotUtf8)
+{
+    const struct {
+        const char* config;
+        const char* home;
+        fs::path folder;
+    } cases[] = {
+        { "cf\xE9g", nullptr, m_root / "cf\xE9g" },
+        { nullptr, "ho\xE9me", m_root / "ho\xE9me/.config" },
+        { "\xFF\xFE/\xC3", nullptr, m_root / "\xFF\xFE/\xC3" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.native());
+        fs::remove_all(m_root.Path() / (c.config ? c.config : c.home));
+        fs::create_directories(c.folder.parent_path());
+        c.config ? setenv("XDG_CONFIG_HOME", (m_root / c.config).c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+        setenv("HOME", (m_root / (c.home ? c.home : "home")).c_str(), 1);
+        auto file = GetFolderItem(SpecialFolder::Preferences()->AbsolutePath() + "Tavorine.plist", 0);
+        ASSERT_NE(file, nullptr);
+        auto stream = file->CreateTextFile();
+        ASSERT_NE(stream, nullptr);
+        stream->Write("3:88,3:132,2:95");
+        ASSERT_TRUE(stream->Close());
+        EXPECT_EQ(tavorine::test::ReadBytes(c.folder / "Tavorine.plist"), "3:88,3:132,2:95");
+        EXPECT_EQ(tavorine::test::Names(c.folder.parent_path()), std::vector<std::string> { c.folder.filename().native() });
+
+        auto again = GetFolderItem(SpecialFolder::Preferences()->AbsolutePath() + "Tavorine.plist", 0);
+        ASSERT_TRUE(again->Exists());
+        auto input = again->OpenAsTextFile();
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->ReadAll(), String("3:88,3:132,2:95"));
+    }
+}
+
 TEST_F(FolderItemTest, OpensPictures)
 {
     QImage image(3, 2, QImage::Format_ARGB32);
@@ -300,9 +351,32 @@ TEST_F(FolderItemTest, WhatIsNoPictureGivesNil)
     WriteBytes(m_root / "text.png", "not a picture");
     WriteBytes(m_root / "empty.png", "");
     fs::create_directories(m_root / "folder.png");
-    for (const char* name : { "missing.png", "truncated.png", "text.png", "empty.png", "folder.png" })
-        EXPECT_EQ(FolderItem(m_root / name).OpenAsPicture(), nullptr) << name;
-    EXPECT_EQ(FolderItem("/dev/zero").OpenAsPicture(), nullptr);
+    // Each failure names the file and the reason on stderr, one line each.
+    const struct {
+        fs::path path;
+        std::string reason;
+    } cases[] = {
+        { m_root / "missing.png", "No such file or directory" },
+        { m_root / "truncated.png", "" },
+        { m_root / "text.png", "" },
+        { m_root / "empty.png", "" },
+        { m_root / "folder.png", "Is a directory" },
+        { "/dev/zero", "Not a regular file" },
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FolderItem(c.path).OpenAsPicture(), nullptr) << c.path;
+        // The toolkit's picture readers may say something of their own before.
+        std::string said = testing::internal::GetCapturedStderr();
+        std::string start = "Tavorine: cannot load the picture " + c.path.native() + ": ";
+        size_t line = said.find("Tavorine:");
+        ASSERT_NE(line, std::string::npos) << said;
+        said.erase(0, line);
+        EXPECT_TRUE(said.starts_with(start) && said.ends_with("\n") && said.size() > start.size() + 1
+            && std::count(said.begin(), said.end(), '\n') == 1) << said;
+        if (!c.reason.empty())
+            EXPECT_EQ(said, start + c.reason + "\n");
+    }
 }
 
 }

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace fw;
@@ -144,14 +148,101 @@ TEST_F(TextStreamTest, ReplacesALongerFileWhole)
     EXPECT_EQ(Names(m_root.Path()), std::vector<std::string> { "file" });
 }
 
-TEST_F(TextStreamTest, SymbolicLinkIsReplacedNotFollowed)
+// A settings file kept elsewhere (dotfiles in a repository) and linked into the
+// configuration folder: the save replaces the file at the end of the links, in its own
+// folder, and every link stays as it was.
+TEST_F(TextStreamTest, SymbolicLinksStayAndTheirTargetIsReplaced)
 {
-    WriteBytes(m_root / "elsewhere", "untouched");
-    fs::create_symlink(m_root / "elsewhere", m_root / "file");
-    ASSERT_TRUE(Save(m_root / "file", "new"));
-    EXPECT_FALSE(fs::is_symlink(m_root / "file"));
-    EXPECT_EQ(ReadBytes(m_root / "file"), "new");
-    EXPECT_EQ(ReadBytes(m_root / "elsewhere"), "untouched");
+    const fs::path config = m_root / "config", repository = m_root / "dotfiles";
+    const struct {
+        const char* what;
+        std::vector<std::pair<fs::path, fs::path>> links; // place, link text
+        fs::path target;
+        bool targetExists;
+    } cases[] = {
+        { "absolute link", { { config / "file", repository / "file" } }, repository / "file", true },
+        { "relative link", { { config / "file", "../dotfiles/file" } }, repository / "file", true },
+        { "chain of a relative and an absolute link",
+            { { config / "file", "middle" }, { config / "middle", repository / "last" }, { repository / "last", "file" } },
+            repository / "file", true },
+        { "link through a linked folder", { { config / "file", "linked/file" }, { config / "linked", "../dotfiles" } },
+            repository / "file", true },
+        { "dangling link into an existing folder", { { config / "file", "../dotfiles/new" } }, repository / "new", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(config);
+        fs::remove_all(repository);
+        fs::create_directories(config);
+        fs::create_directories(repository);
+        if (c.targetExists)
+            WriteBytes(c.target, "old");
+        for (const auto& [place, text] : c.links)
+            fs::create_symlink(text, place);
+
+        ASSERT_TRUE(Save(config / "file", "new"));
+        EXPECT_EQ(ReadBytes(c.target), "new");
+        for (const auto& [place, text] : c.links) {
+            ASSERT_TRUE(fs::is_symlink(place)) << place;
+            EXPECT_EQ(fs::read_symlink(place), text);
+        }
+        size_t links = std::count_if(c.links.begin(), c.links.end(), [&](const auto& link) { return link.first.parent_path() == config; });
+        EXPECT_EQ(Names(config).size(), links) << "nothing but the links in the configuration folder";
+        EXPECT_EQ(Names(repository).size(), 1 + c.links.size() - links) << "no temporary left beside the target";
+    }
+}
+
+// Links that lead nowhere a file can be made fail at once, with nothing written anywhere.
+TEST_F(TextStreamTest, LinksThatLeadNowhereFailAndSaySo)
+{
+    fs::create_symlink("loop-b", m_root / "loop-a");
+    fs::create_symlink("loop-a", m_root / "loop-b");
+    fs::create_symlink("itself", m_root / "itself");
+    fs::create_symlink("gone/file", m_root / "into-a-missing-folder");
+    fs::create_symlink("..", m_root / "to-a-folder");
+    const struct {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        { "loop-a", "Too many levels of symbolic links" },
+        { "itself", "Too many levels of symbolic links" },
+        { "into-a-missing-folder", "No such file or directory" },
+        { "to-a-folder", "Is a directory" },
+    };
+    const auto before = Names(m_root.Path());
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FolderItem(m_root / c.name).CreateTextFile(), nullptr) << c.name;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(said.starts_with("Tavorine: cannot save " + m_root.Path().native() + "/") && said.ends_with(": " + c.reason + "\n"))
+            << said;
+    }
+    EXPECT_EQ(Names(m_root.Path()), before);
+}
+
+// A file kept private stays private: the new file takes the old one's permissions and,
+// where the system allows it (as root), its owner and group.
+TEST_F(TextStreamTest, ReplacedFileKeepsItsModeAndOwner)
+{
+    umask(022);
+    for (auto mode : { 0600, 0640, 0400, 0755, 02640 }) {
+        SCOPED_TRACE(mode);
+        WriteBytes(m_root / "file", "old");
+        ASSERT_EQ(chmod((m_root / "file").c_str(), mode), 0);
+        const bool root = geteuid() == 0;
+        if (root)
+            ASSERT_EQ(chown((m_root / "file").c_str(), 4321, 8765), 0);
+        ASSERT_TRUE(Save(m_root / "file", "new"));
+        struct stat status {};
+        ASSERT_EQ(stat((m_root / "file").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(mode));
+        if (root) {
+            EXPECT_EQ(status.st_uid, 4321u);
+            EXPECT_EQ(status.st_gid, 8765u);
+        }
+        EXPECT_EQ(ReadBytes(m_root / "file"), "new");
+        fs::remove(m_root / "file");
+    }
 }
 
 TEST_F(TextStreamTest, NothingIsCreatedWhereNoFileCanBe)
@@ -216,13 +307,54 @@ TEST_F(TextStreamTest, FailedWriteFailsCloseAndKeepsTheOldFile)
     stream->Write(std::string(60, 'a').c_str());
     stream->Write(std::string(60, 'b').c_str());
     stream->Write("c");
+
+    testing::internal::CaptureStderr();
     bool closed = stream->Close();
+    std::string said = testing::internal::GetCapturedStderr();
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(closed);
+    EXPECT_EQ(said, "Tavorine: cannot save " + (m_root / "file").native() + ": File too large\n");
     EXPECT_EQ(ReadBytes(m_root / "file"), "old");
     EXPECT_EQ(Names(m_root.Path()), std::vector<std::string> { "file" });
+}
+
+// Whichever step of a save fails, it is reported as a failure, with one line on stderr
+// that names the file and the system's reason for that step.
+TEST_F(TextStreamTest, EachFailedStepOfASaveSaysWhereAndWhy)
+{
+    WriteBytes(m_root / "plain", "x");
+    const struct {
+        const char* step;
+        fs::path path;
+        std::function<void()> meanwhile; // between the creation and Close
+        std::string reason;
+    } cases[] = {
+        { "create, the folder is a file", m_root / "plain/sub/file", nullptr, "Not a directory" },
+        { "create, a folder stands at the path", m_root / "folder-made-first", nullptr, "Is a directory" },
+        { "create, the path names a folder", m_root / "named-folder/", nullptr, "Is a directory" },
+        { "rename, a folder took the file's place", m_root / "file", [&] { fs::create_directories(m_root / "file/inside"); },
+            "Is a directory" },
+        { "rename, the folder was removed", m_root / "gone/file", [&] { fs::remove_all(m_root / "gone"); },
+            "No such file or directory" },
+    };
+    fs::create_directories(m_root / "folder-made-first");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        testing::internal::CaptureStderr();
+        bool saved = false;
+        if (auto stream = FolderItem(c.path).CreateTextFile()) {
+            stream->Write("text");
+            if (c.meanwhile)
+                c.meanwhile();
+            saved = stream->Close();
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(saved);
+        fs::path shown = c.path.has_filename() ? c.path : c.path.parent_path();
+        EXPECT_EQ(said, "Tavorine: cannot save " + shown.native() + ": " + c.reason + "\n");
+    }
 }
 
 TEST_F(TextStreamTest, LongNamesStillGetATemporary)
