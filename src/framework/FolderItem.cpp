@@ -226,7 +226,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
     if (!listing)
         return;
     while (const dirent* entry = readdir(listing)) {
-        if (!IsTemporaryName(entry->d_name, prefix))
+        // Nothing but a regular file is even opened: opening a device can have effects.
+        if (!IsTemporaryName(entry->d_name, prefix) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
             continue;
         auto path = folder / entry->d_name;
         Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

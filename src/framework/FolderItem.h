@@ -25,9 +25,9 @@ public:
     explicit FolderItem(std::filesystem::path path);
 
     // The absolute path as a text, with String::FromSystemBytes escapes for bytes that are
-    // not UTF-8 (shown to the user, each one reads as U+FFFD). It ends
-    // with "/" when the item names a folder or a folder exists at the path, so that a
-    // name appended to it names an item inside the folder.
+    // not UTF-8 (shown to the user, each one reads as U+FFFD). It ends with "/" when the
+    // item names a folder or a folder exists at the path, so that a name appended to it
+    // names an item inside the folder.
     String AbsolutePath() const;
     // The path without a trailing "/" (except for the root itself).
     const std::filesystem::path& Path() const { return m_path; }

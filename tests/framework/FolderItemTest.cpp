@@ -374,8 +374,9 @@ TEST_F(FolderItemTest, WhatIsNoPictureGivesNil)
         said.erase(0, line);
         EXPECT_TRUE(said.starts_with(start) && said.ends_with("\n") && said.size() > start.size() + 1
             && std::count(said.begin(), said.end(), '\n') == 1) << said;
-        if (!c.reason.empty())
+        if (!c.reason.empty()) {
             EXPECT_EQ(said, start + c.reason + "\n");
+        }
     }
 }
 

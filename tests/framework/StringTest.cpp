@@ -71,8 +71,9 @@ TEST_P(StringDecodeTest, SystemBytesComeBackByteForByte)
     EXPECT_EQ(text.ToSystemBytes(), bytes);
     std::string shown = text.ToUtf8();
     EXPECT_EQ(String::FromUtf8(shown).ToUtf8(), shown) << "shown as well-formed UTF-8";
-    if (String::FromUtf8(bytes).Characters().find(U'\uFFFD') == std::u32string::npos)
+    if (String::FromUtf8(bytes).Characters().find(U'\uFFFD') == std::u32string::npos) {
         EXPECT_EQ(text, String::FromUtf8(bytes)) << "well-formed text is decoded as usual";
+    }
 }
 
 TEST(StringTest, SystemBytesEscapeEachBadByteAndNothingElse)

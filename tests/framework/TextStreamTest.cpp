@@ -230,8 +230,9 @@ TEST_F(TextStreamTest, ReplacedFileKeepsItsModeAndOwner)
         WriteBytes(m_root / "file", "old");
         ASSERT_EQ(chmod((m_root / "file").c_str(), mode), 0);
         const bool root = geteuid() == 0;
-        if (root)
+        if (root) {
             ASSERT_EQ(chown((m_root / "file").c_str(), 4321, 8765), 0);
+        }
         ASSERT_TRUE(Save(m_root / "file", "new"));
         struct stat status {};
         ASSERT_EQ(stat((m_root / "file").c_str(), &status), 0);
