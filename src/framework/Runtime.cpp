@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "MsgBox.h"
+#include "ToolkitEnvironment.h"
 #include "Window.h"
 
 #include <QApplication>
@@ -159,6 +160,7 @@ void RuntimeInit(int& argc, char** argv)
     auto& state = State();
     if (state.application)
         return;
+    ToolkitEnvironment::KeepToolkitOffSessionBus();
     state.application = std::make_unique<QApplication>(argc, argv);
     // The loop ends only when the program quits: closing a message box while no other
     // window is visible must not end it.
