@@ -18,13 +18,15 @@ constexpr int32_t smKeyRoman = -17;
 void KeyScript(int32_t code);
 
 // Tells the desktop that the user is active, so that the screen neither blanks nor
-// locks: on X11 the X server's screen-saver timer is reset, and on the session bus
-// (only when DBUS_SESSION_BUS_ADDRESS names one; none is ever started) the screen
-// savers of freedesktop.org and GNOME are told of activity, without waiting for a
-// reply. Never blocks; a missing display, bus or service is ignored. Gives 0.
-// Only the unix: entries of the bus address are used: the others could start a program
-// or hang. The bus is reached from a thread of its own, so that a slow bus never delays
-// the display.
+// locks while the clock runs. On X11 the X server's screen-saver timer is reset, which
+// the lockers that take their idle time from the X server count. On the session bus the
+// screen savers are told of activity, and the idle inhibition of the freedesktop.org
+// specification is held while reports come and released once they stop or the program
+// ends (SessionBusReporter says which calls go where). The bus is the one the program was
+// given in DBUS_SESSION_BUS_ADDRESS, else the user's bus at $XDG_RUNTIME_DIR/bus when
+// that socket exists; only its unix: entries are used, since the others could start a
+// program or hang, and no bus is ever started. The bus is reached from a thread of its
+// own, so that a slow, silent or missing bus never delays the display. Gives 0.
 constexpr uint8_t OverallAct = 0;
 int16_t UpdateSystemActivity(uint8_t activity);
 

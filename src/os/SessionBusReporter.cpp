@@ -10,8 +10,15 @@ namespace os {
 namespace {
 
 constexpr size_t maxPendingReports = 8;
-constexpr int greetingTimeoutMs = 2000;
+constexpr int replyTimeoutMs = 2000;
 const char* const connectionName = "tavorine-session-activity";
+
+const char* const busService = "org.freedesktop.DBus";
+const char* const busPath = "/org/freedesktop/DBus";
+const char* const inhibitService = "org.freedesktop.ScreenSaver";
+// The idle-inhibition specification's path first, then the one that some desktops
+// served before it and still serve alone.
+const char* const inhibitPaths[] = { "/org/freedesktop/ScreenSaver", "/ScreenSaver" };
 
 struct ScreenSaver {
     const char* service;
@@ -19,10 +26,31 @@ struct ScreenSaver {
 };
 
 // Each service names its interface after itself.
-constexpr ScreenSaver screenSavers[] = {
+constexpr ScreenSaver activityServices[] = {
     { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver" },
     { "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver" },
 };
+
+QDBusMessage MethodCall(const QString& service, const QString& path, const QString& interface, const QString& member)
+{
+    auto message = QDBusMessage::createMethodCall(service, path, interface, member);
+    // Only a screen saver that already runs has a screen to keep on: the bus must not
+    // start one for this.
+    message.setAutoStartService(false);
+    return message;
+}
+
+bool IsTimeout(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == "org.freedesktop.DBus.Error.NoReply";
+}
+
+bool IsUnknownObject(const QDBusMessage& reply)
+{
+    QString error = reply.errorName();
+    return error == "org.freedesktop.DBus.Error.UnknownObject" || error == "org.freedesktop.DBus.Error.UnknownMethod"
+        || error == "org.freedesktop.DBus.Error.UnknownInterface";
+}
 
 // The toolkit's own way onto a bus (connectToBus) cannot serve here: it waits without
 // limit for a bus that does not answer, and it aborts the whole process when the bus
@@ -33,32 +61,126 @@ std::optional<QDBusConnection> ConnectToBus(const std::string& address)
 {
     QDBusConnection bus = QDBusConnection::connectToPeer(QString::fromStdString(address), connectionName);
     if (bus.isConnected()) {
-        auto hello = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
-        if (bus.call(hello, QDBus::Block, greetingTimeoutMs).type() == QDBusMessage::ReplyMessage)
+        auto hello = MethodCall(busService, busPath, busService, "Hello");
+        if (bus.call(hello, QDBus::Block, replyTimeoutMs).type() == QDBusMessage::ReplyMessage)
             return bus;
     }
     QDBusConnection::disconnectFromPeer(connectionName);
     return std::nullopt;
 }
 
-void Disconnect(std::optional<QDBusConnection>& bus)
-{
-    if (!bus)
-        return;
-    bus.reset();
-    QDBusConnection::disconnectFromPeer(connectionName);
-}
+// The reporter thread's hold on one bus: its connection, and the inhibition taken on it.
+class BusLink {
+public:
+    ~BusLink() { Close(); }
 
-void SendActivity(const QDBusConnection& bus)
-{
-    for (const ScreenSaver& screenSaver : screenSavers) {
-        auto message = QDBusMessage::createMethodCall(screenSaver.service, screenSaver.path, screenSaver.service, "SimulateUserActivity");
-        // Only a screen saver that already runs has a screen to keep on; the bus must not
-        // start one for this. send() marks the call as wanting no reply.
-        message.setAutoStartService(false);
-        bus.send(message);
+    void Report(const std::string& address)
+    {
+        if (!m_bus || !m_bus->isConnected() || address != m_address) {
+            Close();
+            m_bus = ConnectToBus(address);
+            m_address = address;
+        }
+        if (!m_bus)
+            return;
+        SendActivity();
+        KeepInhibition();
     }
-}
+
+    bool HoldsInhibition() const { return m_inhibition && m_inhibition->cookie; }
+
+    void Release()
+    {
+        if (HoldsInhibition() && m_bus) {
+            auto unInhibit = MethodCall(m_inhibition->owner, m_inhibition->path, inhibitService, "UnInhibit");
+            unInhibit << *m_inhibition->cookie;
+            m_bus->call(unInhibit, QDBus::Block, replyTimeoutMs);
+        }
+        m_inhibition.reset();
+    }
+
+    // Closing the connection also ends every inhibition taken on it.
+    void Close()
+    {
+        Release();
+        if (!m_bus)
+            return;
+        m_bus.reset();
+        QDBusConnection::disconnectFromPeer(connectionName);
+    }
+
+private:
+    // What the current owner of the inhibition service gave: a cookie, or nothing when
+    // it answered Inhibit with an error.
+    struct Inhibition {
+        QString owner;
+        QString path;
+        std::optional<uint> cookie;
+    };
+
+    void SendActivity()
+    {
+        // send() marks each call as wanting no reply.
+        for (const ScreenSaver& screenSaver : activityServices)
+            m_bus->send(MethodCall(screenSaver.service, screenSaver.path, screenSaver.service, "SimulateUserActivity"));
+    }
+
+    // The unique name that owns the inhibition service, an empty text when none does, or
+    // nothing when the bus did not say.
+    std::optional<QString> InhibitServiceOwner()
+    {
+        auto getNameOwner = MethodCall(busService, busPath, busService, "GetNameOwner");
+        getNameOwner << QString(inhibitService);
+        QDBusMessage reply = m_bus->call(getNameOwner, QDBus::Block, replyTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == "s")
+            return reply.arguments().front().toString();
+        if (reply.errorName() == "org.freedesktop.DBus.Error.NameHasNoOwner")
+            return QString();
+        return std::nullopt;
+    }
+
+    void KeepInhibition()
+    {
+        std::optional<QString> owner = InhibitServiceOwner();
+        if (!owner)
+            return;
+        if (m_inhibition && m_inhibition->owner == *owner)
+            return;
+        // An owner that has gone may still run under its unique name: it is told first,
+        // so that never two cookies are held.
+        Release();
+        if (owner->isEmpty())
+            return;
+        Inhibit(*owner);
+    }
+
+    void Inhibit(const QString& owner)
+    {
+        m_inhibition = Inhibition { owner, {}, {} };
+        for (const char* path : inhibitPaths) {
+            auto inhibit = MethodCall(owner, path, inhibitService, "Inhibit");
+            inhibit << QString(SessionBusReporter::ApplicationName) << QString(SessionBusReporter::InhibitReason);
+            QDBusMessage reply = m_bus->call(inhibit, QDBus::Block, replyTimeoutMs);
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == "u") {
+                m_inhibition->path = path;
+                m_inhibition->cookie = reply.arguments().front().toUInt();
+                return;
+            }
+            if (IsTimeout(reply)) {
+                // The owner may still take the inhibition after the wait: closing the
+                // connection ends it, and the next report starts afresh.
+                Close();
+                return;
+            }
+            if (!IsUnknownObject(reply))
+                return;
+        }
+    }
+
+    std::optional<QDBusConnection> m_bus;
+    std::string m_address;
+    std::optional<Inhibition> m_inhibition;
+};
 
 std::unique_ptr<SessionBusReporter>& ApplicationReporter()
 {
@@ -73,8 +195,9 @@ void EndApplicationReporter()
 
 }
 
-SessionBusReporter::SessionBusReporter()
-    : m_worker([this] { Run(); })
+SessionBusReporter::SessionBusReporter(Clock clock)
+    : m_clock(std::move(clock))
+    , m_worker([this] { Run(); })
 {
 }
 
@@ -99,6 +222,21 @@ void SessionBusReporter::Report(std::string address)
     m_wake.notify_one();
 }
 
+void SessionBusReporter::CheckClock()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_clockCheckPending = true;
+    }
+    m_wake.notify_one();
+}
+
+bool SessionBusReporter::IsIdle()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_working && !m_clockCheckPending && m_pending.empty();
+}
+
 SessionBusReporter* SessionBusReporter::ForApplication()
 {
     if (!QCoreApplication::instance())
@@ -113,31 +251,39 @@ SessionBusReporter* SessionBusReporter::ForApplication()
     return reporter.get();
 }
 
-std::optional<std::string> SessionBusReporter::NextReport()
-{
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
-    if (m_stopping)
-        return std::nullopt;
-    std::string address = std::move(m_pending.front());
-    m_pending.pop_front();
-    return address;
-}
-
 void SessionBusReporter::Run()
 {
-    std::optional<QDBusConnection> bus;
-    std::string busAddress;
-    while (std::optional<std::string> address = NextReport()) {
-        if (!bus || !bus->isConnected() || *address != busAddress) {
-            Disconnect(bus);
-            bus = ConnectToBus(*address);
-            busAddress = std::move(*address);
+    BusLink link;
+    std::chrono::steady_clock::time_point lastReport;
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        m_clockCheckPending = false;
+        bool releaseDue = link.HoldsInhibition() && m_clock() - lastReport > ReleaseAfter;
+        if (m_pending.empty() && !releaseDue) {
+            if (link.HoldsInhibition())
+                m_wake.wait_for(lock, lastReport + ReleaseAfter - m_clock() + std::chrono::milliseconds(1));
+            else
+                m_wake.wait(lock);
+            continue;
         }
-        if (bus)
-            SendActivity(*bus);
+        std::optional<std::string> address;
+        if (!m_pending.empty()) {
+            address = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        m_working = true;
+        lock.unlock();
+        if (address) {
+            link.Report(*address);
+            lastReport = m_clock();
+        } else {
+            link.Release();
+        }
+        lock.lock();
+        m_working = false;
     }
-    Disconnect(bus);
+    lock.unlock();
+    link.Close();
 }
 
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,16 +11,45 @@
 
 namespace os {
 
-// Tells the screen savers of freedesktop.org and GNOME on a session bus that the user is
-// active. Connecting can stall, on a bus daemon that does not answer, so the connection
-// is made and used on a thread of the reporter's own and a report never waits for the
-// bus; the bus must answer the greeting within two seconds. The connection is made at
-// the first report and kept; a report that finds it broken, or that names another bus,
-// makes it anew.
+// Tells the desktop's screen saver on a session bus that the user is active, and keeps
+// it from blanking the screen while reports come.
+//
+// At each report, on the bus that the report names:
+// - SimulateUserActivity, without a reply, to org.freedesktop.ScreenSaver at
+//   /org/freedesktop/ScreenSaver and to org.gnome.ScreenSaver at /org/gnome/ScreenSaver:
+//   the older screen savers count it as input. Neither is started for it.
+// - The idle inhibition of the freedesktop.org idle-inhibition specification, which the
+//   common lockers serve and most of them need, since they ignore SimulateUserActivity:
+//   the first report asks the current owner of org.freedesktop.ScreenSaver for
+//   Inhibit(ApplicationName, InhibitReason) at /org/freedesktop/ScreenSaver (then at
+//   /ScreenSaver, where some desktops serve it) and keeps the cookie of its reply. A
+//   locker honours an inhibition only while the connection that took it stays open, so
+//   the connection is kept. Each later report renews it: it asks the bus who owns the
+//   name (GetNameOwner) and keeps the inhibition while that owner is the one that gave
+//   the cookie; after the service restarts or changes owner, it takes the inhibition
+//   anew from the new owner. One cookie at most is ever held. An owner that answers
+//   Inhibit with an error is not asked again until the name changes owner.
+// - When no report has come for longer than ReleaseAfter, or when the reporter ends,
+//   UnInhibit with the cookie releases the inhibition.
+//
+// The bus work runs on a thread of the reporter's own, and a report never waits for it:
+// connecting can stall on a bus daemon that does not answer. Each call that waits for a
+// reply waits two seconds at most, so ending the reporter waits no longer than that.
+// Only the unix: entries of an address are ever used, and nothing is started.
 class SessionBusReporter {
 public:
-    SessionBusReporter();
-    // Drops the reports not sent yet, closes the connection and ends the thread.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Reports stop counting after twice the clock's 25-second period and a margin.
+    static constexpr std::chrono::seconds ReleaseAfter { 60 };
+    static constexpr const char* ApplicationName = "Tavorine";
+    static constexpr const char* InhibitReason = "Showing the clock full screen";
+
+    // The reporter measures the time since the last report on clock: the program's
+    // reporter uses the steady clock, and tests a clock of their own.
+    explicit SessionBusReporter(Clock clock = std::chrono::steady_clock::now);
+    // Drops the reports not sent yet, releases the inhibition, closes the connection and
+    // ends the thread.
     ~SessionBusReporter();
 
     SessionBusReporter(const SessionBusReporter&) = delete;
@@ -29,17 +60,26 @@ public:
     // cannot reach its bus.
     void Report(std::string address);
 
+    // Has the thread look at its clock now rather than when it expects the release to
+    // fall due; only a clock that a test moves needs it.
+    void CheckClock();
+    // True while the thread waits with every report and clock check handled, so that a
+    // test can tell that nothing more will be sent.
+    bool IsIdle();
+
     // The reporter of the running application, made at first use and ended with the
     // application object; nullptr when there is no application object.
     static SessionBusReporter* ForApplication();
 
 private:
-    std::optional<std::string> NextReport();
     void Run();
 
+    Clock m_clock;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::string> m_pending;
+    bool m_clockCheckPending { false };
+    bool m_working { false };
     bool m_stopping { false };
     // Last, so that it starts once the members above exist.
     std::thread m_worker;

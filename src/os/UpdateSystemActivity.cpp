@@ -2,8 +2,12 @@
 #include "os/SessionBusReporter.h"
 #include "os/ToolkitDisplay.h"
 
+#include "framework/ToolkitEnvironment.h"
+
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 
@@ -32,6 +36,41 @@ std::string LocalBusAddress(std::string_view addresses)
     return kept;
 }
 
+// Escapes a value for a D-Bus address, where only a few characters may stand as they are.
+std::string AddressValue(std::string_view value)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string escaped;
+    for (unsigned char c : value) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || std::string_view("-_/.\\*").find(static_cast<char>(c)) != std::string_view::npos;
+        if (plain) {
+            escaped += static_cast<char>(c);
+        } else {
+            escaped += '%';
+            escaped += hexDigits[c >> 4];
+            escaped += hexDigits[c & 0xf];
+        }
+    }
+    return escaped;
+}
+
+// The session bus that the program was given; without one, the user's bus at
+// $XDG_RUNTIME_DIR/bus when that socket exists, as the D-Bus specification has it.
+std::string SessionBusAddress()
+{
+    if (std::optional<std::string> address = fw::ToolkitEnvironment::SessionBusAddress())
+        return LocalBusAddress(*address);
+    const char* runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtimeFolder || runtimeFolder[0] != '/')
+        return {};
+    std::string socket = std::string(runtimeFolder) + "/bus";
+    struct stat status;
+    if (stat(socket.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode))
+        return {};
+    return "unix:path=" + AddressValue(socket);
+}
+
 void ResetX11ScreenSaver()
 {
     Display* display = ToolkitX11Display();
@@ -43,14 +82,11 @@ void ResetX11ScreenSaver()
 
 void ReportToSessionBus()
 {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address)
-        return;
-    std::string local = LocalBusAddress(address);
-    if (local.empty())
+    std::string address = SessionBusAddress();
+    if (address.empty())
         return;
     if (SessionBusReporter* reporter = SessionBusReporter::ForApplication())
-        reporter->Report(std::move(local));
+        reporter->Report(std::move(address));
 }
 
 }
