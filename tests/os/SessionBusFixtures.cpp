@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -97,9 +98,10 @@ PrivateSessionBus::~PrivateSessionBus()
     m_daemon.waitForFinished(startTimeoutMs);
 }
 
-FakeScreenSaver::FakeScreenSaver(const std::string& busAddress, const QString& service, const QString& path)
+FakeScreenSaver::FakeScreenSaver(const std::string& busAddress, const QString& service, const QString& path, Offers offers)
     : m_service(service)
     , m_path(path)
+    , m_offers(offers)
     , m_connectionName(NextConnectionName())
 {
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress), m_connectionName);
@@ -111,25 +113,67 @@ FakeScreenSaver::~FakeScreenSaver()
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
+void FakeScreenSaver::ReleaseName()
+{
+    QDBusConnection(m_connectionName).unregisterService(m_service);
+}
+
 QString FakeScreenSaver::introspect(const QString&) const
 {
-    return QStringLiteral("<interface name=\"%1\"><method name=\"SimulateUserActivity\"/></interface>").arg(m_service);
+    if (m_offers == Offers::ActivityReports)
+        return QStringLiteral("<interface name=\"%1\"><method name=\"SimulateUserActivity\"/></interface>").arg(m_service);
+    return QStringLiteral("<interface name=\"%1\"><method name=\"Inhibit\"><arg type=\"s\" direction=\"in\"/>"
+                          "<arg type=\"s\" direction=\"in\"/><arg type=\"u\" direction=\"out\"/></method>"
+                          "<method name=\"UnInhibit\"><arg type=\"u\" direction=\"in\"/></method></interface>")
+        .arg(m_service);
 }
 
 bool FakeScreenSaver::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
-    bool isActivity = message.type() == QDBusMessage::MethodCallMessage && message.path() == m_path
-        && message.interface() == m_service && message.member() == "SimulateUserActivity" && message.arguments().isEmpty();
-    if (!isActivity) {
-        m_unexpected.push_back(message.path() + " " + message.interface() + "." + message.member());
+    bool known = message.type() == QDBusMessage::MethodCallMessage && message.path() == m_path && message.interface() == m_service;
+    const QString& member = message.member();
+    QString signature = message.signature();
+    bool expected = known
+        && ((member == "SimulateUserActivity" && signature.isEmpty()) || (member == "Inhibit" && signature == "ss")
+            || (member == "UnInhibit" && signature == "u" && m_offers == Offers::IdleInhibition));
+    if (!expected) {
+        m_unexpected.push_back(message.path() + " " + message.interface() + "." + member + "(" + signature + ")");
         return false;
     }
-    ++m_activityCalls;
-    if (message.isReplyRequired()) {
-        ++m_callsWantingReply;
-        connection.send(message.createReply());
+    if (member == "SimulateUserActivity") {
+        ++m_activityCalls;
+        if (message.isReplyRequired())
+            ++m_callsWantingReply;
+    } else if (member == "Inhibit") {
+        ++m_inhibitCalls;
+        m_lastApplication = message.arguments().at(0).toString();
+        m_lastReason = message.arguments().at(1).toString();
+    } else {
+        ++m_unInhibitCalls;
     }
+    Answer(message, connection);
     return true;
+}
+
+void FakeScreenSaver::Answer(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    bool offered = (message.member() == "SimulateUserActivity") == (m_offers == Offers::ActivityReports);
+    if (!message.isReplyRequired())
+        return;
+    if (!offered) {
+        connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "Not offered by this screen saver"));
+        return;
+    }
+    if (message.member() == "Inhibit") {
+        uint cookie = m_nextCookie++;
+        m_held.insert(cookie);
+        m_mostHeld = std::max(m_mostHeld, Held());
+        connection.send(message.createReply(cookie));
+        return;
+    }
+    if (message.member() == "UnInhibit")
+        m_held.erase(message.arguments().at(0).toUInt());
+    connection.send(message.createReply());
 }
 
 bool RunEventsUntil(const std::function<bool()>& done)

@@ -45,31 +45,64 @@ private:
     std::string m_error;
 };
 
+// What a stand-in screen saver offers on its object.
+enum class Offers {
+    // SimulateUserActivity alone, as the older screen savers do; Inhibit is answered
+    // with UnknownMethod.
+    ActivityReports,
+    // Inhibit and UnInhibit alone, as the freedesktop.org idle-inhibition specification
+    // has them and most lockers serve them; SimulateUserActivity is answered with
+    // UnknownMethod when the caller wants a reply.
+    IdleInhibition,
+};
+
 // A stand-in for a desktop's screen saver: owns a service name on a bus and counts the
-// calls of SimulateUserActivity that reach its object under its own interface. Every
-// other message that reaches it is kept as unexpected.
+// calls that reach its object under its own interface. Every other message that reaches
+// it is kept as unexpected.
 class FakeScreenSaver : public QDBusVirtualObject {
 public:
-    FakeScreenSaver(const std::string& busAddress, const QString& service, const QString& path);
+    FakeScreenSaver(const std::string& busAddress, const QString& service, const QString& path, Offers offers = Offers::ActivityReports);
     ~FakeScreenSaver() override;
 
     // False when the name or the object could not be registered.
     bool IsServing() const { return m_serving; }
+    // Gives the service name up while the connection stays open, so that another
+    // connection can take it.
+    void ReleaseName();
+
     int ActivityCalls() const { return m_activityCalls; }
     // Calls of SimulateUserActivity that asked for a reply.
     int CallsWantingReply() const { return m_callsWantingReply; }
+    int InhibitCalls() const { return m_inhibitCalls; }
+    int UnInhibitCalls() const { return m_unInhibitCalls; }
+    // The inhibitions given and not yet ended, and the most held at any one time.
+    int Held() const { return static_cast<int>(m_held.size()); }
+    int MostHeld() const { return m_mostHeld; }
+    // The application name and reason of the last Inhibit call.
+    const QString& LastApplication() const { return m_lastApplication; }
+    const QString& LastReason() const { return m_lastReason; }
     const std::vector<QString>& Unexpected() const { return m_unexpected; }
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    void Answer(const QDBusMessage& message, const QDBusConnection& connection);
+
     QString m_service;
     QString m_path;
+    Offers m_offers;
     QString m_connectionName;
     bool m_serving { false };
     int m_activityCalls { 0 };
     int m_callsWantingReply { 0 };
+    int m_inhibitCalls { 0 };
+    int m_unInhibitCalls { 0 };
+    uint m_nextCookie { 1 };
+    std::set<uint> m_held;
+    int m_mostHeld { 0 };
+    QString m_lastApplication;
+    QString m_lastReason;
     std::vector<QString> m_unexpected;
 };
 

@@ -1,5 +1,6 @@
 #include "SessionBusFixtures.h"
 
+#include "framework/ToolkitEnvironment.h"
 #include "os/Carbon.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,11 @@ struct DesktopScreenSavers {
     FakeScreenSaver gnome;
 };
 
+// The program takes its bus from the address that the framework set aside for it before
+// the toolkit started; the toolkit itself is kept off the bus.
 void UseSessionBus(const std::optional<std::string>& address)
 {
-    if (address)
-        setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
-    else
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    fw::ToolkitEnvironment::SetSessionBusAddress(address);
 }
 
 // Escapes a value for a D-Bus address, where only a few characters may stand as they are.
@@ -132,7 +132,8 @@ struct UnusableBus {
     friend void PrintTo(const UnusableBus& bus, std::ostream* out) { *out << bus.what; }
     // The session bus address, none meaning unset. {folder} stands for a private empty
     // folder, {marker} for a file that must never come to exist, {full bus} for the
-    // address of a bus that turns every greeting down.
+    // address of a bus that turns every greeting down, {silent bus} for one that never
+    // answers.
     std::optional<std::string> address;
 };
 
@@ -152,14 +153,21 @@ TEST_P(UnusableBusTest, IsSkippedAndStartsNothing)
     ASSERT_TRUE(savers.Serving());
     PrivateSessionBus fullBus({ .full = true });
     ASSERT_FALSE(fullBus.Address().empty()) << fullBus.Error();
+    // A bus daemon that is stopped accepts connections and never answers.
+    PrivateSessionBus silentBus;
+    ASSERT_FALSE(silentBus.Address().empty()) << silentBus.Error();
+    kill(silentBus.Pid(), SIGSTOP);
     std::set<pid_t> processesBefore = DescendantProcesses();
 
+    // Without an address the user's bus in the runtime folder is used, and there is none.
+    setenv("XDG_RUNTIME_DIR", folder.path().toUtf8().constData(), 1);
     std::optional<std::string> address = GetParam().address;
     if (address) {
         std::pair<std::string, std::string> placeholders[] = {
             { "{folder}", AddressValue(folder.path().toStdString()) },
             { "{marker}", AddressValue(marker) },
             { "{full bus}", fullBus.Address() },
+            { "{silent bus}", silentBus.Address() },
         };
         for (const auto& [placeholder, value] : placeholders) {
             if (size_t at = address->find(placeholder); at != std::string::npos)
@@ -186,8 +194,27 @@ INSTANTIATE_TEST_SUITE_P(Addresses, UnusableBusTest,
         UnusableBus { "FolderInsteadOfSocket", "unix:path={folder}" },
         UnusableBus { "AbstractSocketNobodyListensOn", "unix:abstract={folder}/no-such-bus" },
         UnusableBus { "BusWithNoRoomForTheProgram", "{full bus}" },
+        UnusableBus { "BusThatNeverAnswers", "{silent bus}" },
         UnusableBus { "TransportThatRunsAProgram", "unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=touch%20{marker}" },
         UnusableBus { "TransportThatStartsABus", "autolaunch:" },
         UnusableBus { "NetworkTransport", "tcp:host=192.0.2.1,port=9" },
         UnusableBus { "RunningAProgramBeforeALocalSocket", "unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=touch%20{marker};unix:path={folder}/no-such-bus" }),
     [](const testing::TestParamInfo<UnusableBus>& info) { return std::string(info.param.what); });
+
+// Without an address the program uses the user's bus at $XDG_RUNTIME_DIR/bus, as the
+// D-Bus specification has it.
+TEST(UpdateSystemActivityTest, WithoutAnAddressReachesTheUsersBusInTheRuntimeFolder)
+{
+    QTemporaryDir runtimeFolder;
+    ASSERT_TRUE(runtimeFolder.isValid());
+    PrivateSessionBus bus({ .socketPath = runtimeFolder.filePath("bus").toStdString() });
+    ASSERT_FALSE(bus.Address().empty()) << bus.Error();
+    DesktopScreenSavers savers(bus.Address());
+    ASSERT_TRUE(savers.Serving());
+    setenv("XDG_RUNTIME_DIR", runtimeFolder.path().toUtf8().constData(), 1);
+    UseSessionBus(std::nullopt);
+
+    EXPECT_EQ(os::UpdateSystemActivity(os::OverallAct), 0);
+
+    EXPECT_TRUE(RunEventsUntil([&] { return savers.EachSawAtLeast(1); }));
+}
