@@ -1,3 +1,4 @@
+#include "os/ActivityReports.h"
 #include "os/Carbon.h"
 #include "os/SessionBusReporter.h"
 #include "os/ToolkitDisplay.h"
@@ -10,12 +11,19 @@
 #include <sys/stat.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace os {
 
 namespace {
 
 constexpr int16_t noErr = 0;
+
+ActivityReportObserver& Observer()
+{
+    static ActivityReportObserver observer;
+    return observer;
+}
 
 // The entries of a D-Bus address list that reach a running bus over a local socket.
 // The others either start a process to get a bus ("autolaunch:", "unixexec:"), which
@@ -91,8 +99,15 @@ void ReportToSessionBus()
 
 }
 
-int16_t UpdateSystemActivity(uint8_t)
+void SetActivityReportObserver(ActivityReportObserver observer)
 {
+    Observer() = std::move(observer);
+}
+
+int16_t UpdateSystemActivity(uint8_t activity)
+{
+    if (Observer())
+        Observer()(activity);
     // Every kind of activity counts as the user's: the clock only ever reports overall
     // activity, and on Linux the screen saver is the one thing that listens.
     ResetX11ScreenSaver();
