@@ -12,8 +12,9 @@ packages=(
     # Keyboard layouts for the virtual display, and keys pressed in whatever layout
     # group is locked (xdotool locks group 0 around each key it presses by key code).
     x11-xkb-utils libxtst-dev
-    # A private session bus for the desktop-activity tests.
-    dbus-daemon
+    # A private session bus for the desktop-activity tests, and dbus-launch, with which
+    # the bus library would start a bus daemon for a display that has none.
+    dbus-daemon dbus-x11
     # A font with Japanese characters, so that the quit question is legible.
     fonts-vlgothic
     procps

@@ -176,9 +176,9 @@ void FakeScreenSaver::Answer(const QDBusMessage& message, const QDBusConnection&
     connection.send(message.createReply());
 }
 
-bool RunEventsUntil(const std::function<bool()>& done)
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(limit);
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -107,8 +108,8 @@ private:
 };
 
 // Runs the event loop until done() holds, checking every few milliseconds, for at most
-// ten seconds; gives done().
-bool RunEventsUntil(const std::function<bool()>& done);
+// limit; gives done().
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Makes this process adopt the processes that its children leave behind, so that a
 // daemon started on its behalf stays among its descendants.
