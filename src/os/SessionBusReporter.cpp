@@ -72,6 +72,10 @@ std::optional<QDBusConnection> ConnectToBus(const std::string& address)
 // The reporter thread's hold on one bus: its connection, and the inhibition taken on it.
 class BusLink {
 public:
+    explicit BusLink(const std::atomic<bool>& ending)
+        : m_ending(ending)
+    {
+    }
     ~BusLink() { Close(); }
 
     void Report(const std::string& address)
@@ -81,7 +85,7 @@ public:
             m_bus = ConnectToBus(address);
             m_address = address;
         }
-        if (!m_bus)
+        if (!m_bus || m_ending)
             return;
         SendActivity();
         KeepInhibition();
@@ -142,7 +146,7 @@ private:
     void KeepInhibition()
     {
         std::optional<QString> owner = InhibitServiceOwner();
-        if (!owner)
+        if (!owner || m_ending)
             return;
         if (m_inhibition && m_inhibition->owner == *owner)
             return;
@@ -158,6 +162,8 @@ private:
     {
         m_inhibition = Inhibition { owner, {}, {} };
         for (const char* path : inhibitPaths) {
+            if (m_ending)
+                return;
             auto inhibit = MethodCall(owner, path, inhibitService, "Inhibit");
             inhibit << QString(SessionBusReporter::ApplicationName) << QString(SessionBusReporter::InhibitReason);
             QDBusMessage reply = m_bus->call(inhibit, QDBus::Block, replyTimeoutMs);
@@ -177,6 +183,7 @@ private:
         }
     }
 
+    const std::atomic<bool>& m_ending;
     std::optional<QDBusConnection> m_bus;
     std::string m_address;
     std::optional<Inhibition> m_inhibition;
@@ -253,7 +260,7 @@ SessionBusReporter* SessionBusReporter::ForApplication()
 
 void SessionBusReporter::Run()
 {
-    BusLink link;
+    BusLink link(m_stopping);
     std::chrono::steady_clock::time_point lastReport;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -34,7 +35,9 @@ namespace os {
 //
 // The bus work runs on a thread of the reporter's own, and a report never waits for it:
 // connecting can stall on a bus daemon that does not answer. Each call that waits for a
-// reply waits two seconds at most, so ending the reporter waits no longer than that.
+// reply waits two seconds at most, and a report that is under way when the reporter
+// ends stops after its current call, so the end waits at most for that call and the
+// UnInhibit.
 // Only the unix: entries of an address are ever used, and nothing is started.
 class SessionBusReporter {
 public:
@@ -80,7 +83,9 @@ private:
     std::deque<std::string> m_pending;
     bool m_clockCheckPending { false };
     bool m_working { false };
-    bool m_stopping { false };
+    // Also read by the thread between its calls, so that an end does not wait for a
+    // whole report.
+    std::atomic<bool> m_stopping { false };
     // Last, so that it starts once the members above exist.
     std::thread m_worker;
 };
