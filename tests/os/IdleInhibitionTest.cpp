@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -65,8 +66,12 @@ protected:
     {
         // The reporter waits for the locker's answer, which this thread gives.
         std::unique_ptr<os::SessionBusReporter> ending = std::move(m_reporter);
-        std::thread end([&] { ending.reset(); });
-        EXPECT_TRUE(RunEventsUntil([&] { return !ending; }));
+        std::atomic<bool> ended { false };
+        std::thread end([&] {
+            ending.reset();
+            ended = true;
+        });
+        EXPECT_TRUE(RunEventsUntil([&] { return ended.load(); }));
         end.join();
     }
 
