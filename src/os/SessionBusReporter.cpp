@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <memory>
+#include <utility>
 
 namespace os {
 
@@ -189,15 +190,15 @@ private:
     std::optional<Inhibition> m_inhibition;
 };
 
-std::unique_ptr<SessionBusReporter>& ApplicationReporter()
-{
-    static std::unique_ptr<SessionBusReporter> reporter;
-    return reporter;
-}
+// Ended only by the toolkit's post routine, never by a static destructor: the thread
+// must end while the toolkit's bus machinery still exists, which is no longer so once
+// static objects are being destroyed, as they are when the toolkit ends the process
+// itself. The bus then drops the inhibition with the closed connection.
+SessionBusReporter* g_applicationReporter = nullptr;
 
 void EndApplicationReporter()
 {
-    ApplicationReporter().reset();
+    delete std::exchange(g_applicationReporter, nullptr);
 }
 
 }
@@ -248,14 +249,11 @@ SessionBusReporter* SessionBusReporter::ForApplication()
 {
     if (!QCoreApplication::instance())
         return nullptr;
-    auto& reporter = ApplicationReporter();
-    if (!reporter) {
-        reporter = std::make_unique<SessionBusReporter>();
-        // The thread must end while the toolkit's bus machinery still exists, which is
-        // no longer so once static objects are being destroyed.
+    if (!g_applicationReporter) {
+        g_applicationReporter = new SessionBusReporter();
         qAddPostRoutine(EndApplicationReporter);
     }
-    return reporter.get();
+    return g_applicationReporter;
 }
 
 void SessionBusReporter::Run()
