@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 
 namespace fw {
@@ -16,20 +17,27 @@ namespace {
 // first, within a budget of pixels. A clock draws the same few pictures at the same few
 // sizes every second, and scaling them anew each time costs most of its work: the
 // toolkit spreads every smooth scaling over a pool of threads that it wakes each time.
+// Each copy has the size in device pixels that it covers, so that a screen with a pixel
+// ratio of 2 shows a copy scaled to twice the logical size rather than doubling the
+// pixels of one scaled to it.
 class ScaledPictures {
 public:
-    const QImage* Find(const QImage& image, QSize size)
+    // The picture scaled to a whole number of device pixels, or null when so many are too
+    // many to keep.
+    const QImage* Find(const QImage& image, QSizeF wholeSize)
     {
-        qint64 pixels = qint64 { size.width() } * size.height();
-        if (pixels > BudgetPixels / 4)
+        if (wholeSize.width() * wholeSize.height() > BudgetPixels / 4)
             return nullptr;
+        QSize size = wholeSize.toSize();
+        qint64 pixels = qint64 { size.width() } * size.height();
         for (auto it = m_pictures.begin(); it != m_pictures.end(); ++it) {
             if (it->key == image.cacheKey() && it->image.size() == size) {
                 m_pictures.splice(m_pictures.begin(), m_pictures, it);
                 return &m_pictures.front().image;
             }
         }
-        // Scaled just as a direct draw would scale it, so the pixels are the same either way.
+        // Scaled just as a direct draw onto a device of that many pixels would scale it, so
+        // the pixels are the same either way.
         QImage scaled(size, QImage::Format_ARGB32_Premultiplied);
         scaled.fill(Qt::transparent);
         {
@@ -47,7 +55,8 @@ public:
     }
 
 private:
-    // 8 MiB: the clock's pictures at four times their first size still fit.
+    // 8 MiB: the twelve pictures of the time cells at 320 x 480 device pixels (four times
+    // the first cell's size at a pixel ratio of 1, twice it at 2) and the date cells' fit.
     static constexpr qint64 BudgetPixels = qint64 { 1 } << 21;
 
     struct Scaled {
@@ -68,14 +77,30 @@ bool IsBlank(const QImage& image)
     return true;
 }
 
+bool IsWhole(const QRectF& rect)
+{
+    for (qreal value : { rect.x(), rect.y(), rect.width(), rect.height() }) {
+        if (value != std::round(value))
+            return false;
+    }
+    return true;
+}
+
 void Draw(QPainter& painter, const QImage& image, const QRectF& target, const QRectF& source)
 {
     static ScaledPictures scaledPictures;
-    if (source == QRectF(image.rect()) && target.size() != source.size() && painter.transform().isIdentity()) {
-        if (const QImage* scaled = scaledPictures.Find(image, target.size().toSize())) {
+    // The rectangle in the device's own pixels: the painter scales by the device's pixel
+    // ratio. A copy can stand in for a direct draw only where it covers whole pixels there.
+    QRectF pixels = painter.deviceTransform().mapRect(target);
+    if (source == QRectF(image.rect()) && painter.transform().isIdentity()
+        && painter.deviceTransform().type() <= QTransform::TxScale && IsWhole(pixels) && pixels.size() != source.size()) {
+        if (const QImage* scaled = scaledPictures.Find(image, pixels.size())) {
             painter.save();
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.drawImage(target.topLeft(), *scaled);
+            // Without smoothing, a copy that has as many pixels as the target covers is
+            // copied pixel for pixel.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(target, *scaled);
             painter.restore();
             return;
         }

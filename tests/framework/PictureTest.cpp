@@ -2,6 +2,7 @@
 #include "framework/Picture.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -111,6 +112,88 @@ TEST(PictureTest, WholePictureIsDrawnUnscaledAtItsPlace)
     EXPECT_EQ(qAlpha(target.Image().pixel(3, 0)), 0);
 }
 
+// A 6 x 4 picture of many colours and opacities, so that any difference in filtering shows.
+fw::Picture Pattern()
+{
+    QImage image(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(40 * x, 255 - 60 * y, (97 * (x + y)) % 256, 255 - 50 * ((x * y) % 4)));
+    }
+    return fw::Picture(image);
+}
+
+struct RatioDraw {
+    qreal pixelRatio;
+    QRect target;
+};
+
+// What the picture looks like drawn through the framework, or straight by the toolkit, onto
+// a device of the given pixel ratio over a near-black background.
+QImage DrawnOnDevice(const fw::Picture& picture, const RatioDraw& draw, bool throughFramework)
+{
+    QImage device(QSize(40, 30) * draw.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    device.setDevicePixelRatio(draw.pixelRatio);
+    device.fill(QColor(2, 0, 0));
+    QPainter painter(&device);
+    const QRect& t = draw.target;
+    if (throughFramework) {
+        fw::Graphics graphics(painter);
+        graphics.DrawPicture(picture, t.x(), t.y(), t.width(), t.height(), 0, 0, picture.Width(), picture.Height());
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(t), picture.Image());
+    }
+    return device;
+}
+
+TEST(PictureTest, ScaledDrawingGivesTheToolkitsPixelsAtEveryPixelRatio)
+{
+    // The same picture at the same logical sizes on devices of different ratios, one after
+    // the other, so that a scaled copy kept for one device must not serve another.
+    const RatioDraw cases[] = {
+        { 1, { 2, 3, 24, 16 } },
+        { 2, { 2, 3, 24, 16 } },
+        { 1, { 2, 3, 24, 16 } },
+        { 2, { 1, 1, 3, 2 } },
+        { 3, { 5, 0, 12, 8 } },
+        { 1.5, { 2, 2, 12, 8 } },
+        { 1.5, { 3, 1, 11, 7 } },
+        { 2, { 0, 0, 6, 4 } },
+        { 2, { 4, 4, 3, 2 } },
+    };
+    fw::Picture picture = Pattern();
+    for (const RatioDraw& draw : cases) {
+        for (int round = 0; round < 2; ++round) {
+            QImage drawn = DrawnOnDevice(picture, draw, true);
+            QImage expected = DrawnOnDevice(picture, draw, false);
+            EXPECT_EQ(drawn, expected) << "ratio " << draw.pixelRatio << ", " << draw.target.width() << "x"
+                                       << draw.target.height() << " at " << draw.target.x() << "," << draw.target.y()
+                                       << ", round " << round;
+        }
+    }
+}
+
+TEST(PictureTest, StretchedPictureIsSmoothInTheDevicesOwnPixels)
+{
+    // 2 pixels stretched over 4 logical ones are 8 device pixels at a ratio of 2: a copy
+    // scaled to 4 pixels and then doubled would show at most 4 values.
+    QImage device(8, 1, QImage::Format_ARGB32_Premultiplied);
+    device.setDevicePixelRatio(2);
+    device.fill(Qt::transparent);
+    {
+        QPainter painter(&device);
+        fw::Graphics graphics(painter);
+        graphics.DrawPicture(BlackWhite(), 0, 0, 4, 1, 0, 0, 2, 1);
+    }
+    for (int x = 1; x < 8; ++x)
+        EXPECT_LE(qGray(device.pixel(x - 1, 0)), qGray(device.pixel(x, 0))) << x;
+    int steps = 0;
+    for (int x = 1; x < 8; ++x)
+        steps += qGray(device.pixel(x - 1, 0)) != qGray(device.pixel(x, 0));
+    EXPECT_GE(steps, 5) << "neighbouring device pixels repeat each other";
+}
+
 struct EmptyDraw {
     int32_t width, height, sourceWidth, sourceHeight;
 };
@@ -141,6 +224,20 @@ TEST(PictureTest, HugeDestinationIsClippedToTheSurface)
     target.Graphics().DrawPicture(source, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 1, 1);
     EXPECT_EQ(target.Image().pixel(0, 0), qRgb(0, 200, 0));
     EXPECT_EQ(target.Image().pixel(7, 7), qRgb(0, 200, 0));
+
+    // On a device of pixel ratio 2 the same rectangles cover twice as many device pixels,
+    // and the largest more than an int can count.
+    QImage device(16, 16, QImage::Format_ARGB32_Premultiplied);
+    device.setDevicePixelRatio(2);
+    device.fill(Qt::transparent);
+    {
+        QPainter painter(&device);
+        fw::Graphics graphics(painter);
+        graphics.DrawPicture(source, 0, 0, INT32_MAX, INT32_MAX, 0, 0, 1, 1);
+        graphics.DrawPicture(source, -8000000, 0, 16777215, 16777215, 0, 0, 1, 1);
+    }
+    EXPECT_EQ(device.pixel(0, 0), qRgb(0, 200, 0));
+    EXPECT_EQ(device.pixel(15, 15), qRgb(0, 200, 0));
 }
 
 TEST(PictureTest, PictureCanBeDrawnOntoItself)

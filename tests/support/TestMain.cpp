@@ -2,6 +2,7 @@
 #include "support/Offscreen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #ifndef TAVORINE_TEST_SCREEN_WIDTH
@@ -13,6 +14,10 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     std::string screen = tavorine::test::UseOffscreenScreen(TAVORINE_TEST_SCREEN_WIDTH, TAVORINE_TEST_SCREEN_HEIGHT);
+#ifdef TAVORINE_TEST_SCALE_FACTOR
+    // The toolkit reads the scale factor once, when the application is made.
+    setenv("QT_SCALE_FACTOR", TAVORINE_TEST_SCALE_FACTOR, 1);
+#endif
     fw::RuntimeInit(argc, argv);
     std::remove(screen.c_str());
     int result = RUN_ALL_TESTS();
