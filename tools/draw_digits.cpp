@@ -33,13 +33,17 @@
 
 namespace {
 
-// 128 x 192 keeps the 2:3 shape of the cells. The clock holds 25 pictures of this size (the 13
-// loaded ones and 12 working copies) at 96 KiB each, 2.4 MiB in all; at 160 x 240 they would take
-// 3.75 MiB. Stretched to a 4x time cell (320 x 480), and even to 8x, the larger size looks no
-// crisper, because the glow softens every edge anyway, and the smaller one loses fewer details when
-// the date cells shrink it to 24 x 36.
-constexpr int PictureWidth = 128;
-constexpr int PictureHeight = 192;
+// 320 x 480 keeps the 2:3 shape of the cells and is the size in pixels of a time cell grown ten
+// steps (160 x 240) on a screen of scale 2, so up to there no cell enlarges a picture: the default
+// time cell (160 x 240 pixels at scale 2) takes every second pixel each way, which smooth filtering
+// turns into an even average of each 2 x 2 block. At 128 x 192 the default cell at scale 2 already
+// enlarged it, and a cell grown ten steps enlarged it 2.5 times, which blurs the strokes' edges.
+// The cost is memory: the clock keeps the 13 loaded pictures (its 12 working copies share their
+// pixels) at 600 KiB each, 7.6 MiB in all against 1.2 MiB at 128 x 192. The small date cells lose
+// no more detail than before: smooth filtering samples about 2 x 2 pixels for each one it draws,
+// so a picture shrunk more than twice loses the same in-between pixels at either size.
+constexpr int PictureWidth = 320;
+constexpr int PictureHeight = 480;
 
 // Glyphs are designed on a 1000 x 1500 grid and scaled to the picture size.
 constexpr double GridWidth = 1000;
@@ -269,17 +273,20 @@ QPainterPath Period()
 }
 
 // One pass of a box blur along each of `lines` lines of `count` values, `step` apart within a line
-// and `lineStep` apart from line to line.
+// and `lineStep` apart from line to line; values beyond the ends count as 0. The sum over the box
+// moves along the line, so that a pass costs the same whatever the radius.
 void BoxBlur(const std::vector<float>& in, std::vector<float>& out, int count, int lines, int step, int lineStep, int radius)
 {
     for (int line = 0; line < lines; ++line) {
         const float* from = in.data() + std::ptrdiff_t(line) * lineStep;
         float* to = out.data() + std::ptrdiff_t(line) * lineStep;
+        auto at = [&](int i) { return i >= 0 && i < count ? from[std::ptrdiff_t(i) * step] : 0.0f; };
+        double sum = 0;
+        for (int k = 0; k <= radius; ++k)
+            sum += at(k);
         for (int i = 0; i < count; ++i) {
-            float sum = 0;
-            for (int k = std::max(0, i - radius); k <= std::min(count - 1, i + radius); ++k)
-                sum += from[std::ptrdiff_t(k) * step];
-            to[std::ptrdiff_t(i) * step] = sum / float(2 * radius + 1);
+            to[std::ptrdiff_t(i) * step] = float(sum / (2 * radius + 1));
+            sum += at(i + radius + 1) - at(i - radius);
         }
     }
 }
