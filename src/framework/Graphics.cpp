@@ -93,14 +93,15 @@ void Draw(QPainter& painter, const QImage& image, const QRectF& target, const QR
     // ratio. A copy can stand in for a direct draw only where it covers whole pixels there.
     QRectF pixels = painter.deviceTransform().mapRect(target);
     if (source == QRectF(image.rect()) && painter.transform().isIdentity()
-        && painter.deviceTransform().type() <= QTransform::TxScale && IsWhole(pixels) && pixels.size() != source.size()) {
-        if (const QImage* scaled = scaledPictures.Find(image, pixels.size())) {
+        && painter.deviceTransform().type() <= QTransform::TxScale && IsWhole(pixels)) {
+        const QImage* fitting = pixels.size() == source.size() ? &image : scaledPictures.Find(image, pixels.size());
+        if (fitting) {
             painter.save();
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            // Without smoothing, a copy that has as many pixels as the target covers is
-            // copied pixel for pixel.
+            // A picture with as many pixels as the target covers is copied pixel for pixel,
+            // which smoothing would only slow down.
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawImage(target, *scaled);
+            painter.drawImage(target, *fitting);
             painter.restore();
             return;
         }

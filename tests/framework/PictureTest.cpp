@@ -161,6 +161,7 @@ TEST(PictureTest, ScaledDrawingGivesTheToolkitsPixelsAtEveryPixelRatio)
         { 1.5, { 3, 1, 11, 7 } },
         { 2, { 0, 0, 6, 4 } },
         { 2, { 4, 4, 3, 2 } },
+        { 1, { 3, 2, 6, 4 } },
     };
     fw::Picture picture = Pattern();
     for (const RatioDraw& draw : cases) {
