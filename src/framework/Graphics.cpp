@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 #include <list>
 
@@ -67,16 +66,6 @@ private:
     qint64 m_pixels { 0 };
 };
 
-bool IsBlank(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        if (std::any_of(line, line + image.bytesPerLine(), [](uchar byte) { return byte != 0; }))
-            return false;
-    }
-    return true;
-}
-
 bool IsWhole(const QRectF& rect)
 {
     for (qreal value : { rect.x(), rect.y(), rect.width(), rect.height() }) {
@@ -122,8 +111,8 @@ Graphics::Graphics(QPainter& painter)
 {
 }
 
-Graphics::Graphics(QImage& image)
-    : m_image(&image)
+Graphics::Graphics(Picture& picture)
+    : m_picture(&picture)
 {
 }
 
@@ -143,25 +132,29 @@ void Graphics::DrawPicture(const Picture& picture, int32_t x, int32_t y, int32_t
         Draw(*m_painter, picture.Image(), target, source);
         return;
     }
-    if (!m_image || m_image->isNull())
+    if (!m_picture)
         return;
     // A whole picture drawn unscaled onto a blank one of its size gives the same pixels,
-    // so the two share them until either is drawn on, which halves a copy's memory.
+    // so the two share them until either is drawn on: a copy holds no pixels of its own,
+    // and a new picture that is a copy never makes its blank ones.
     const QImage& drawn = picture.Image();
     QRectF whole(drawn.rect());
-    if (&drawn != m_image && target == whole && source == whole && m_image->size() == drawn.size()
-        && m_image->format() == drawn.format() && IsBlank(*m_image)) {
-        *m_image = drawn;
+    if (&picture != m_picture && target == whole && source == whole && m_picture->Width() == drawn.width()
+        && m_picture->Height() == drawn.height() && m_picture->IsBlank()) {
+        m_picture->SharePixels(drawn);
         return;
     }
+    QImage& pixels = m_picture->Pixels();
+    if (pixels.isNull())
+        return;
     // A picture drawn onto itself is read from a copy, never from the pixels being written.
     QImage copy;
-    const QImage* image = &picture.Image();
-    if (image == m_image) {
+    const QImage* image = &drawn;
+    if (image == &pixels) {
         copy = image->copy();
         image = &copy;
     }
-    QPainter painter(m_image);
+    QPainter painter(&pixels);
     Draw(painter, *image, target, source);
 }
 

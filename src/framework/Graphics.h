@@ -13,7 +13,7 @@ class Picture;
 class Graphics {
 public:
     explicit Graphics(QPainter& painter);
-    explicit Graphics(QImage& image);
+    explicit Graphics(Picture& picture);
 
     // The whole picture, unscaled, with its top-left corner at x, y.
     void DrawPicture(const Picture& picture, int32_t x, int32_t y);
@@ -27,7 +27,7 @@ public:
 
 private:
     QPainter* m_painter { nullptr };
-    QImage* m_image { nullptr };
+    Picture* m_picture { nullptr };
 };
 
 }

@@ -95,6 +95,7 @@ TEST(PictureTest, CopyDrawnWholeStaysApartFromItsSource)
     fw::Picture copy(2, 1);
     copy.Graphics().DrawPicture(source, 0, 0);
     EXPECT_EQ(copy.Image(), source.Image());
+    EXPECT_EQ(copy.Image().constBits(), source.Image().constBits()) << "a whole copy holds no pixels of its own";
     QImage white(1, 1, QImage::Format_ARGB32);
     white.fill(Qt::white);
     copy.Graphics().DrawPicture(fw::Picture(white), 0, 0);
