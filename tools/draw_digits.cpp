@@ -33,17 +33,18 @@
 
 namespace {
 
-// 320 x 480 keeps the 2:3 shape of the cells and is the size in pixels of a time cell grown ten
-// steps (160 x 240) on a screen of scale 2, so up to there no cell enlarges a picture: the default
-// time cell (160 x 240 pixels at scale 2) takes every second pixel each way, which smooth filtering
-// turns into an even average of each 2 x 2 block. At 128 x 192 the default cell at scale 2 already
-// enlarged it, and a cell grown ten steps enlarged it 2.5 times, which blurs the strokes' edges.
-// The cost is memory: the clock keeps the 13 loaded pictures (its 12 working copies share their
-// pixels) at 600 KiB each, 7.6 MiB in all against 1.2 MiB at 128 x 192. The small date cells lose
-// no more detail than before: smooth filtering samples about 2 x 2 pixels for each one it draws,
-// so a picture shrunk more than twice loses the same in-between pixels at either size.
-constexpr int PictureWidth = 320;
-constexpr int PictureHeight = 480;
+// 256 x 384 keeps the 2:3 shape of the cells. On a screen of scale 2 the first time cell covers
+// 160 x 240 pixels and one grown six steps 256 x 384, so up to there no cell enlarges a picture;
+// grown ten steps (320 x 480 pixels) a cell enlarges it 1.25 times, where 128 x 192 pictures were
+// enlarged 2.5 times and blurred the strokes' edges. Larger pictures cost memory and start-up
+// time, and where they shrink they lose sharpness: the clock keeps the 13 loaded pictures (its 12
+// working copies share their pixels) at 384 KiB each, 4.9 MiB in all against 1.2 MiB at 128 x 192
+// and 7.6 MiB at 320 x 480; reading them takes about four times as long as at 128 x 192; and smooth
+// filtering samples about 2 x 2 pixels for each pixel it draws, so a picture shrunk more than twice
+// (3.2 times into a first time cell at scale 1, more into the date cells) shows its edges a little
+// more stepped the larger it is.
+constexpr int PictureWidth = 256;
+constexpr int PictureHeight = 384;
 
 // Glyphs are designed on a 1000 x 1500 grid and scaled to the picture size.
 constexpr double GridWidth = 1000;

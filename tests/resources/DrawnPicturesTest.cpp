@@ -59,9 +59,9 @@ TEST(DrawnPictures, EachHasTheCellShapeAClearBorderAndVisibleInk)
     QImage first = Load(Names[0]);
     ASSERT_FALSE(first.isNull()) << "0.png was not drawn into " TAVORINE_RESOURCES_DIR;
     EXPECT_EQ(first.width() * 3, first.height() * 2) << "the cells are 2:3, so the pictures must be too";
-    // A time cell grown ten steps (160 x 240) covers 320 x 480 pixels on a screen of scale 2;
+    // A time cell grown six steps (128 x 192) covers 256 x 384 pixels on a screen of scale 2;
     // no cell up to that size may have to enlarge the pictures, which would blur their edges.
-    EXPECT_GE(first.width(), 320);
+    EXPECT_GE(first.width(), 256);
 
     for (const char* name : Names) {
         SCOPED_TRACE(name);
