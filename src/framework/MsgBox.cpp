@@ -1,9 +1,13 @@
 #include "MsgBox.h"
 
 #include "Internal.h"
+#include "Runtime.h"
 
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include <utility>
 #include <vector>
@@ -50,6 +54,31 @@ QMessageBox::Icon IconOf(int32_t buttons)
     }
 }
 
+// The boxes open now, innermost last.
+std::vector<QMessageBox*> g_openBoxes;
+
+// Keeps a box in the list of open boxes while it waits for its answer.
+class OpenBox {
+public:
+    explicit OpenBox(QMessageBox& box)
+        : m_box(box)
+    {
+        g_openBoxes.push_back(&m_box);
+    }
+    ~OpenBox()
+    {
+        g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &m_box), g_openBoxes.end());
+        // The toolkit caches the pixmaps of a box's icons under keys of that box alone, so
+        // without this every box would add to a cache that only its size limit empties.
+        QPixmapCache::clear();
+    }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+
+private:
+    QMessageBox& m_box;
+};
+
 int32_t ShowMessageBox(const String& message, int32_t buttons, const String& title)
 {
     QMessageBox box;
@@ -65,7 +94,10 @@ int32_t ShowMessageBox(const String& message, int32_t buttons, const String& tit
     QAbstractButton* escape = shown.back().first;
     box.setDefaultButton(static_cast<QPushButton*>(shown.front().first));
     box.setEscapeButton(escape);
-    box.exec();
+    {
+        OpenBox open(box);
+        box.exec();
+    }
 
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
@@ -90,7 +122,17 @@ int32_t MsgBox(const String& message, int32_t buttons, const String& title)
     Internal::LogFeedback(feedback);
     if (const auto& responder = Internal::MsgBoxResponder())
         return responder(feedback);
-    return ShowMessageBox(message, buttons < 0 ? 0 : buttons, title);
+    int32_t shown = buttons < 0 ? 0 : buttons;
+    if (QuitRequested())
+        return ButtonSet(shown).back().second;
+    return ShowMessageBox(message, shown, title);
+}
+
+void CloseMessageBoxes()
+{
+    // Innermost first; each closed box leaves the list when its exec returns.
+    for (auto box = g_openBoxes.rbegin(); box != g_openBoxes.rend(); ++box)
+        (*box)->reject();
 }
 
 }

@@ -16,7 +16,11 @@ void MsgBox(const String& message);
 // information). The first button is the default (Return) and Cancel, or the last button,
 // the escape button (Esc). The result is the button pressed: 1 OK, 2 Cancel, 3 Abort,
 // 4 Retry, 5 Ignore, 6 Yes, 7 No; closing the box counts as the escape button. Any other
-// button set shows OK alone. The message is plain text, never markup.
+// button set shows OK alone. The message is plain text, never markup. While the program
+// quits (QuitRequested) the box is not shown and the result is the escape button's.
 int32_t MsgBox(const String& message, int32_t buttons, const String& title);
+
+// Framework-internal: closes every open message box as if the user dismissed it.
+void CloseMessageBoxes();
 
 }

@@ -7,12 +7,15 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -25,7 +28,6 @@ namespace {
 int g_signalPipeWrite = -1;
 
 struct RuntimeState {
-    // Declared first so that it is destroyed last: every widget must go before it.
     std::unique_ptr<QApplication> application;
     std::unique_ptr<QSocketNotifier> signalNotifier;
     int signalPipeRead { -1 };
@@ -41,10 +43,15 @@ struct RuntimeState {
     int32_t status { 0 };
 };
 
+// Never destroyed: the process may end without RuntimeExit, when the toolkit itself calls
+// exit() (a broken X connection does) or main returns early. By then the toolkit's own
+// globals may already be gone, so destroying the widgets and the toolkit's application
+// object at static destruction would crash; RuntimeExit releases them on the ordinary
+// path, and on any other the operating system takes them back.
 RuntimeState& State()
 {
-    static RuntimeState state;
-    return state;
+    static auto* state = new RuntimeState;
+    return *state;
 }
 
 constexpr const char* FrameworkClasses[] = {
@@ -109,14 +116,129 @@ void RemoveSignalRouting()
     g_signalPipeWrite = -1;
 }
 
+// A message that the toolkit gave while it started, held back until the start is known to
+// have succeeded.
+struct StartMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+
+std::vector<StartMessage>* g_startMessages = nullptr;
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A platform that the toolkit tried, as its plugin messages name it: whether the plugin
+// was there at all.
+struct TriedPlatform {
+    std::string name;
+    bool installed;
+};
+
+std::optional<TriedPlatform> TriedPlatformOf(const StartMessage& message)
+{
+    const std::string text = message.text.toStdString();
+    const std::string marker = "platform plugin \"";
+    auto start = text.find(marker);
+    if (message.category != "qt.qpa.plugin" || start == std::string::npos)
+        return std::nullopt;
+    start += marker.size();
+    auto end = text.find('"', start);
+    if (end == std::string::npos)
+        return std::nullopt;
+    return TriedPlatform { text.substr(start, end - start), text.find("Could not find") == std::string::npos };
+}
+
+std::string DescribeDisplayFailure(const TriedPlatform& platform)
+{
+    if (!platform.installed) {
+        std::string chosen = Environment("QT_QPA_PLATFORM");
+        return "cannot open the display: the toolkit has no platform \"" + platform.name + "\""
+            + (chosen.empty() ? "" : " (QT_QPA_PLATFORM=" + chosen + ")");
+    }
+    if (platform.name == "xcb") {
+        std::string display = Environment("DISPLAY");
+        if (!display.empty())
+            return "cannot open the display \"" + display + "\"";
+        std::string wayland = Environment("WAYLAND_DISPLAY");
+        if (!wayland.empty())
+            return "cannot open the display: DISPLAY is not set, and the toolkit's X11 platform cannot use the Wayland display \""
+                + wayland + "\"";
+        return "cannot open the display: DISPLAY is not set";
+    }
+    if (platform.name.rfind("wayland", 0) == 0) {
+        std::string wayland = Environment("WAYLAND_DISPLAY");
+        return "cannot open the Wayland display \"" + (wayland.empty() ? std::string("wayland-0") : wayland) + "\"";
+    }
+    return "cannot open the display of the toolkit's platform \"" + platform.name + "\"";
+}
+
+// The one line for a toolkit that could not start: the display of the first platform
+// that was there but failed, else the first platform that was missing, else the toolkit's
+// own first line.
+std::string DescribeStartFailure(const QString& fatal)
+{
+    std::optional<TriedPlatform> failed;
+    std::optional<TriedPlatform> missing;
+    for (const StartMessage& message : *g_startMessages) {
+        auto platform = TriedPlatformOf(message);
+        if (!platform)
+            continue;
+        auto& slot = platform->installed ? failed : missing;
+        if (!slot)
+            slot = platform;
+    }
+    if (failed || missing)
+        return DescribeDisplayFailure(failed ? *failed : *missing);
+    return "cannot start the toolkit: " + fatal.section('\n', 0, 0).toStdString();
+}
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        g_startMessages->push_back({ type, context.category ? context.category : "", text });
+        return;
+    }
+    std::fprintf(stderr, "Tavorine: %s\n", DescribeStartFailure(text).c_str());
+    std::fflush(nullptr);
+    // The toolkit would abort after a fatal message and leave a core dump for what is only
+    // a display that is not there. Nothing has been set up yet that an exit must undo.
+    _exit(1);
+}
+
+// Starts the toolkit. A toolkit that cannot open its display ends the process with
+// status 1 and one line on standard error; the toolkit's own messages of a start that
+// succeeds are passed on afterwards as they came.
+std::unique_ptr<QApplication> StartToolkit(int& argc, char** argv)
+{
+    std::vector<StartMessage> held;
+    g_startMessages = &held;
+    QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    g_startMessages = nullptr;
+    for (const StartMessage& message : held) {
+        QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        qt_message_output(message.type, context, message.text);
+    }
+    return application;
+}
+
 // Asks the event loop to end. Only a running loop is told directly: telling Qt while no
-// loop runs would make the next modal dialog's loop return at once.
+// loop runs would make the next modal dialog's loop return at once. A message box open
+// before the loop runs (the start-up's) waits in a loop of its own, so open boxes are
+// closed as well.
 void EndLoop()
 {
     auto& state = State();
     state.quitRequested = true;
     if (state.running)
         QCoreApplication::exit(state.status);
+    CloseMessageBoxes();
 }
 
 void ReleaseImplicitWindows()
@@ -161,7 +283,7 @@ void RuntimeInit(int& argc, char** argv)
     if (state.application)
         return;
     ToolkitEnvironment::KeepToolkitOffSessionBus();
-    state.application = std::make_unique<QApplication>(argc, argv);
+    state.application = StartToolkit(argc, argv);
     // The loop ends only when the program quits: closing a message box while no other
     // window is visible must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -216,6 +338,11 @@ void RuntimeRun()
     state.quitRequested = false;
     if (auto pending = std::exchange(state.pending, nullptr))
         std::rethrow_exception(pending);
+}
+
+bool QuitRequested()
+{
+    return State().quitRequested;
 }
 
 void Quit(int32_t status)

@@ -17,7 +17,8 @@ class Window;
 // Brings the runtime up: the toolkit's application object and the framework's own
 // classes. Also routes SIGINT and SIGTERM to Quit, so that they end the event loop and
 // finalisation still runs. The loop ends only through Quit: closing the last window or
-// message box does not end it by itself.
+// message box does not end it by itself. When the toolkit cannot open its display, the
+// process ends here with status 1 and one line on standard error that names the display.
 void RuntimeInit(int& argc, char** argv);
 
 // Registers a class by name. Only the names and their order are kept.
@@ -40,8 +41,12 @@ void RunFrameworkInitialization(void (*startup)());
 void RuntimeRun();
 
 // Ends the event loop with the given exit status. Called before the loop runs, it makes
-// the loop return at once.
+// the loop return at once. Every open message box closes as if dismissed, and until the
+// loop has ended no further box waits for an answer.
 void Quit(int32_t status = 0);
+// True from a Quit, a termination signal or an unhandled exception until the event loop
+// has ended.
+bool QuitRequested();
 
 // The framework's handling of an exception that escaped to the top: unless the
 // application object deals with it, the line "Tavorine: unhandled <class>: <message>"
@@ -53,6 +58,8 @@ void UnhandledException(const std::exception_ptr& exception);
 // Shuts the runtime down and gives the process exit status: the status given to Quit,
 // or 1 after an unhandled exception. Implicit windows still held are released first;
 // every other window must be gone before this is called.
+// A process that ends without it (the toolkit calls exit() when its display connection
+// breaks) leaves the toolkit's objects to the operating system undestroyed.
 int32_t RuntimeExit();
 
 void RuntimeRegisterAppObject(std::unique_ptr<Application> application);

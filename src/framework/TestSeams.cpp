@@ -6,6 +6,10 @@ namespace fw::TestSeams {
 
 namespace {
 
+// The log keeps only the latest entries: the program itself never reads it, and it must not
+// grow with every key and box over a long run.
+constexpr size_t FeedbackLogLimit = 256;
+
 struct State {
     std::vector<Feedback> log;
     MsgBoxResponder responder;
@@ -73,7 +77,10 @@ namespace fw::Internal {
 
 void LogFeedback(TestSeams::Feedback feedback)
 {
-    TestSeams::Seams().log.push_back(std::move(feedback));
+    auto& log = TestSeams::Seams().log;
+    if (log.size() == TestSeams::FeedbackLogLimit)
+        log.erase(log.begin());
+    log.push_back(std::move(feedback));
 }
 
 const TestSeams::MsgBoxResponder& MsgBoxResponder()

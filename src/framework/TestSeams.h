@@ -16,7 +16,7 @@ class Timer;
 // the user. Nothing in the program itself uses them.
 namespace TestSeams {
 
-// What the user was shown or heard, in order.
+// What the user was shown or heard, in order: the latest 256 entries.
 struct Feedback {
     enum class Kind { Beep, Message, CursorHidden, CursorShown };
     Kind kind;

@@ -36,6 +36,13 @@ VirtualDisplay::VirtualDisplay(int width, int height)
 
 VirtualDisplay::~VirtualDisplay()
 {
+    Stop();
+}
+
+void VirtualDisplay::Stop()
+{
+    if (m_server->state() == QProcess::NotRunning)
+        return;
     m_server->terminate();
     if (!m_server->waitForFinished(5000))
         m_server->kill();

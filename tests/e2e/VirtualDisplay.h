@@ -19,6 +19,8 @@ public:
     ~VirtualDisplay();
 
     bool Started() const { return m_started; }
+    // Ends the server, as a crash of the X server would for its clients.
+    void Stop();
     const QString& Name() const { return m_name; }
     QProcessEnvironment Environment() const;
 

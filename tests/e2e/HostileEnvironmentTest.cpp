@@ -1,0 +1,199 @@
+#include "VirtualDisplay.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The real program where the machine works against it: no display, a display that goes
+// away, a termination signal while a message box waits.
+namespace tavorine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Installed(const char* program)
+{
+    return QProcess::execute("sh", { "-c", QString("command -v %1 >/dev/null").arg(program) }) == 0;
+}
+
+// The clock as one process, with its standard error kept and a settings folder and a
+// working folder of its own, both empty at the start.
+class Clock {
+public:
+    explicit Clock(QProcessEnvironment environment)
+    {
+        environment.insert("XDG_CONFIG_HOME", m_config.path());
+        // The toolkit warns on standard error when this is missing.
+        environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(m_work.path());
+    }
+
+    ~Clock()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QProcess& Process() { return m_process; }
+    QDir Config() const { return QDir(m_config.path()); }
+    QDir Work() const { return QDir(m_work.path()); }
+
+    void Start()
+    {
+        m_process.start(TAVORINE_EXECUTABLE, {});
+        ASSERT_TRUE(m_process.waitForStarted(5000));
+    }
+
+    // Waits for the end; gives the exit status, or nothing when the process did not end by
+    // itself (it was killed by a signal, a crash, or it never ended).
+    std::optional<int> WaitForExit()
+    {
+        if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return m_process.exitCode();
+    }
+
+    std::vector<std::string> ErrorLines()
+    {
+        std::vector<std::string> lines;
+        for (const QString& line : QString::fromUtf8(m_process.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
+            lines.push_back(line.toStdString());
+        return lines;
+    }
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_work;
+    QProcess m_process;
+};
+
+class HostileEnvironmentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Installed("Xvfb") || !Installed("xdotool") || !Installed("xprop"))
+            GTEST_SKIP() << "Xvfb and xdotool are needed";
+        ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
+    }
+
+    // The number of visible windows with exactly that title.
+    int Windows(const QString& title) const
+    {
+        return m_display.Run("xdotool", { "search", "--onlyvisible", "--name", "^" + title + "$" }).split('\n', Qt::SkipEmptyParts).size();
+    }
+
+    VirtualDisplay m_display { 1280, 1024 };
+};
+
+struct NoDisplayCase {
+    const char* name;
+    // Variables to set, then variables to remove; "$GONE" stands for the name of a display
+    // whose server has ended.
+    std::vector<std::pair<QString, QString>> set;
+    std::vector<QString> unset;
+    std::string line;
+};
+
+TEST_F(HostileEnvironmentTest, WithoutAUsableDisplayTheClockSaysWhichInOneLineAndEndsWithOne)
+{
+    QString gone = m_display.Name();
+    m_display.Stop();
+    const NoDisplayCase cases[] = {
+        { "DISPLAY unset", {}, { "DISPLAY", "WAYLAND_DISPLAY" }, "Tavorine: cannot open the display: DISPLAY is not set" },
+        { "a display whose server has gone", { { "DISPLAY", "$GONE" } }, {},
+            "Tavorine: cannot open the display \"" + gone.toStdString() + "\"" },
+        { "a display name that means nothing", { { "DISPLAY", "garbage" } }, {}, "Tavorine: cannot open the display \"garbage\"" },
+        { "a platform that is not installed", { { "QT_QPA_PLATFORM", "wayland" } }, {},
+            "Tavorine: cannot open the display: the toolkit has no platform \"wayland\" (QT_QPA_PLATFORM=wayland)" },
+        { "a Wayland display alone", { { "WAYLAND_DISPLAY", "wayland-7" } }, { "DISPLAY" },
+            "Tavorine: cannot open the display: DISPLAY is not set, and the toolkit's X11 platform cannot use the Wayland "
+            "display \"wayland-7\"" },
+    };
+    for (const NoDisplayCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        QProcessEnvironment environment = m_display.Environment();
+        for (const auto& [name, value] : row.set)
+            environment.insert(name, value == "$GONE" ? gone : value);
+        for (const QString& name : row.unset)
+            environment.remove(name);
+        Clock clock(environment);
+        clock.Start();
+        EXPECT_EQ(clock.WaitForExit(), 1) << "the clock crashed, hung or ended with another status";
+        EXPECT_EQ(clock.ErrorLines(), std::vector<std::string> { row.line });
+        EXPECT_TRUE(clock.Process().readAllStandardOutput().isEmpty());
+        const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        EXPECT_TRUE(clock.Work().entryList(everything).isEmpty()) << "a core dump or another file was left behind";
+        EXPECT_TRUE(clock.Config().entryList(everything).isEmpty());
+    }
+}
+
+TEST_F(HostileEnvironmentTest, WhenTheXServerGoesAwayTheClockEndsWithOneAndTheToolkitsOneMessage)
+{
+    Clock clock(m_display.Environment());
+    clock.Start();
+    ASSERT_TRUE(WaitUntil([&] { return Windows("Tavorine") == 1; }, 20s)) << "the clock's window never appeared";
+    // Let the clock's timer and repaints run against the server before it goes.
+    clock.Process().waitForFinished(1500);
+
+    m_display.Stop();
+    EXPECT_EQ(clock.WaitForExit(), 1) << "the clock crashed, hung or ended with another status";
+    auto lines = clock.ErrorLines();
+    ASSERT_EQ(lines.size(), 1U) << (lines.empty() ? "" : lines.back());
+    EXPECT_EQ(lines[0].rfind("The X11 connection broke", 0), 0U) << lines[0];
+    EXPECT_FALSE(QFileInfo::exists(clock.Config().filePath("Tavorine.plist")));
+}
+
+struct OpenBoxCase {
+    const char* name;
+    // Makes the box come: a settings folder that cannot be read, or keys to the clock.
+    bool unreadableSettings;
+    QString title;
+    int signal;
+};
+
+TEST_F(HostileEnvironmentTest, ATerminationSignalClosesAnOpenBoxAndEndsTheClockWithZeroSavingNothing)
+{
+    const OpenBoxCase cases[] = {
+        { "load error, SIGTERM", true, "Tavorine", SIGTERM },
+        { "load error, SIGINT", true, "Tavorine", SIGINT },
+        { "quit question, SIGTERM", false, "確認", SIGTERM },
+        { "quit question, SIGINT", false, "確認", SIGINT },
+    };
+    for (const OpenBoxCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        Clock clock(m_display.Environment());
+        QString settings = clock.Config().filePath("Tavorine.plist");
+        if (row.unreadableSettings)
+            ASSERT_TRUE(clock.Config().mkdir("Tavorine.plist"));
+        clock.Start();
+        ASSERT_TRUE(WaitUntil([&] { return Windows("Tavorine") >= 1; }, 20s)) << "the clock's window never appeared";
+        if (!row.unreadableSettings) {
+            QString window = m_display.FindWindow("Tavorine");
+            m_display.Run("xdotool", { "key", "--window", window, "Escape" });
+        }
+        // The load error's box has the clock's title too, so its window is the second.
+        int windows = row.unreadableSettings ? 2 : 1;
+        ASSERT_TRUE(WaitUntil([&] { return Windows(row.title) == windows && (row.unreadableSettings || Windows("Tavorine") == 1); }, 20s))
+            << "the box never appeared";
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(clock.Process().processId()), row.signal), 0);
+        EXPECT_EQ(clock.WaitForExit(), 0) << "the clock did not end by itself with 0";
+        QFileInfo saved(settings);
+        EXPECT_EQ(saved.exists(), row.unreadableSettings) << "a box that was never answered saved the settings";
+        EXPECT_EQ(saved.isDir(), row.unreadableSettings);
+    }
+}
+
+}
+}
