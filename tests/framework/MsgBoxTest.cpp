@@ -1,14 +1,17 @@
 #include "framework/MsgBox.h"
+#include "framework/Runtime.h"
 #include "framework/System.h"
 #include "framework/TestSeams.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -107,6 +110,66 @@ TEST(MsgBoxTest, IconCodesGiveTheirIcons)
             EXPECT_EQ(box.textFormat(), Qt::PlainText);
             box.close();
         });
+    }
+}
+
+TEST(MsgBoxTest, AClosedBoxLeavesNoPixmapOfItsOwnBehind)
+{
+    // A copy of each box's icon that nothing else shares once the box has closed: the
+    // toolkit's pixmap cache keeps nothing of the box, which would grow with every box.
+    std::vector<QPixmap> icons;
+    for (int box = 0; box < 3; ++box) {
+        ShowAndAnswer(1 + 32, [&](QMessageBox& shown) {
+            icons.push_back(shown.iconPixmap());
+            shown.close();
+        });
+    }
+    for (const QPixmap& icon : icons) {
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_TRUE(icon.isDetached());
+    }
+}
+
+struct OpenBoxCase {
+    const char* name;
+    std::function<int32_t()> show;
+    int32_t dismissed;
+};
+
+// A termination signal while a box waits, in both forms: the box closes as dismissed,
+// no further box waits for an answer until the loop has ended, and then the loop returns
+// at once, so the program ends as a signal always ends it.
+TEST(MsgBoxQuitTest, ATerminationSignalClosesAnOpenBoxOfEitherFormAsDismissed)
+{
+    const OpenBoxCase cases[] = {
+        { "message alone", [] { fw::MsgBox("There was an error loading the file."); return 1; }, 1 },
+        { "question", [] { return fw::MsgBox("終了しますか？", 1 + 32, "確認"); }, 2 },
+    };
+    for (const OpenBoxCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        bool opened = false;
+        int stayedOpen = 0;
+        QTimer::singleShot(0, [&] {
+            opened = QApplication::activeModalWidget() != nullptr;
+            std::raise(SIGTERM);
+        });
+        // Closes a box that the signal left open, so that the fault shows as a failure
+        // rather than a hung test.
+        QTimer safetyNet;
+        QObject::connect(&safetyNet, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ++stayedOpen;
+                box->close();
+            }
+        });
+        safetyNet.start(std::chrono::seconds(5));
+
+        EXPECT_EQ(row.show(), row.dismissed);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(fw::MsgBox("Another question", 1, "Title"), 2);
+        EXPECT_EQ(stayedOpen, 0);
+        fw::RuntimeRun();
+        EXPECT_FALSE(fw::QuitRequested());
     }
 }
 
