@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -253,6 +254,27 @@ TEST(RuntimeTest, FinalizationReleasesTheImplicitWindowsThenTheApplication)
     EXPECT_EQ(g_released, (std::vector<std::string> { "window", "app" }));
     EXPECT_EQ(fw::GetImplicitWindow("Window1.Window1"), nullptr);
     EXPECT_EQ(fw::App(), nullptr);
+}
+
+// Stands for a widget whose toolkit is gone: destroying it at all ends the process with
+// a status of its own.
+class WindowThatMustNotBeDestroyed : public fw::Window {
+public:
+    ~WindowThatMustNotBeDestroyed() override { std::_Exit(42); }
+};
+
+// The toolkit calls exit() when its display connection breaks, after which its own
+// globals go before the framework's; the framework's state must then destroy none of the
+// toolkit objects that it still holds.
+TEST(RuntimeDeathTest, AnExitThatSkipsRuntimeExitDestroysNoToolkitObject)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fw::SetImplicitWindow("Window1.Window1", std::make_unique<WindowThatMustNotBeDestroyed>());
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 }
