@@ -132,8 +132,9 @@ std::string Environment(const char* name)
     return value ? value : "";
 }
 
-// A platform that the toolkit tried, as its plugin messages name it: whether the plugin
-// was there at all.
+// A platform that the toolkit tried, and whether its plugin was there at all. The toolkit
+// names the platforms that it tried only in its plugin messages: "Could not find" for a
+// plugin that is missing, "Could not load" for one that is there but failed to start.
 struct TriedPlatform {
     std::string name;
     bool installed;
