@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-
 #include <utility>
 #include <vector>
 
