@@ -113,10 +113,11 @@ TEST(MsgBoxTest, IconCodesGiveTheirIcons)
     }
 }
 
-TEST(MsgBoxTest, AClosedBoxLeavesNoPixmapOfItsOwnBehind)
+TEST(MsgBoxTest, AClosedBoxLeavesNeitherItselfNorAPixmapOfItsOwnBehind)
 {
-    // A copy of each box's icon that nothing else shares once the box has closed: the
-    // toolkit's pixmap cache keeps nothing of the box, which would grow with every box.
+    // No box outlives its closing, and a copy of each box's icon is shared with nothing
+    // once the box has closed: the toolkit's pixmap cache keeps nothing of the box, which
+    // would grow with every box.
     std::vector<QPixmap> icons;
     for (int box = 0; box < 3; ++box) {
         ShowAndAnswer(1 + 32, [&](QMessageBox& shown) {
@@ -124,6 +125,8 @@ TEST(MsgBoxTest, AClosedBoxLeavesNoPixmapOfItsOwnBehind)
             shown.close();
         });
     }
+    for (QWidget* widget : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<QMessageBox*>(widget), nullptr) << "a box outlived its closing";
     for (const QPixmap& icon : icons) {
         EXPECT_FALSE(icon.isNull());
         EXPECT_TRUE(icon.isDetached());
