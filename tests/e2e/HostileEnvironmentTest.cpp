@@ -174,8 +174,9 @@ TEST_F(HostileEnvironmentTest, ATerminationSignalClosesAnOpenBoxAndEndsTheClockW
         SCOPED_TRACE(row.name);
         Clock clock(m_display.Environment());
         QString settings = clock.Config().filePath("Tavorine.plist");
-        if (row.unreadableSettings)
+        if (row.unreadableSettings) {
             ASSERT_TRUE(clock.Config().mkdir("Tavorine.plist"));
+        }
         clock.Start();
         ASSERT_TRUE(WaitUntil([&] { return Windows("Tavorine") >= 1; }, 20s)) << "the clock's window never appeared";
         if (!row.unreadableSettings) {
