@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 // The real program on a virtual X display, driven with real keys.
 namespace tavorine::test {
@@ -62,14 +60,6 @@ protected:
             m_display.Run("xdotool", { "key", "--window", m_window, key });
     }
 
-    std::string SettingsBytes() const
-    {
-        std::ifstream file(QDir(m_config.path()).filePath("Tavorine.plist").toStdString(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-    }
-
     VirtualDisplay m_display { 1920, 1080 };
     QTemporaryDir m_config;
     std::unique_ptr<QProcess> m_clock;
@@ -100,7 +90,7 @@ TEST_F(EndToEndTest, KeysResizeAndDimTheClockAndTheQuitStoresThemForTheNextStart
     ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
     m_display.Run("xdotool", { "key", "--window", m_display.FindWindow("確認"), "Return" });
     EXPECT_EQ(WaitForExit(), 0);
-    EXPECT_EQ(SettingsBytes(), SettingsText({ "104", "156", "90" }));
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "104", "156", "90" }));
 
     StartClock();
     QDate today = QDate::currentDate();

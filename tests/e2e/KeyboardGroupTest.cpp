@@ -6,9 +6,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/XKBlib.h>
@@ -97,14 +95,6 @@ protected:
         return m_clock.exitCode();
     }
 
-    std::string SettingsBytes() const
-    {
-        std::ifstream file(QDir(m_config.path()).filePath("Tavorine.plist").toStdString(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-    }
-
     VirtualDisplay m_display { 1280, 800 };
     QTemporaryDir m_config;
     QProcess m_clock;
@@ -142,7 +132,7 @@ TEST_P(KeyboardGroupOfKeymapTest, TheOpacityKeyTypesInTheLatinGroupAndTheQuitGiv
     Press(returnKey);
     EXPECT_EQ(WaitForExit(), 0);
 
-    EXPECT_EQ(SettingsBytes(), SettingsText({ "80", "120", keymap.savedOpacity }));
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
     EXPECT_EQ(LockedGroup(), keymap.userGroup);
 }
 

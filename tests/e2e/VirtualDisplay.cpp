@@ -1,8 +1,11 @@
 #include "VirtualDisplay.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace tavorine::test {
@@ -16,6 +19,14 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         QThread::msleep(50);
     }
     return condition();
+}
+
+std::string SettingsFileBytes(const QString& settingsFolder)
+{
+    std::ifstream file(QDir(settingsFolder).filePath("Tavorine.plist").toStdString(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 VirtualDisplay::VirtualDisplay(int width, int height)

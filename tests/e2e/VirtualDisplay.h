@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tavorine::test {
 
@@ -42,5 +43,9 @@ private:
 // Polls a condition every 50 ms until it holds or the time is up; end-to-end runs wait for
 // another process, so they cannot take their time from the framework's clock.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// The bytes of the settings file that the clock saves in a settings folder; empty when
+// there is none.
+std::string SettingsFileBytes(const QString& settingsFolder);
 
 }
