@@ -1,7 +1,6 @@
 #include "VirtualDisplay.h"
 #include "display/SettingsText.h"
 
-#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
