@@ -90,7 +90,7 @@ protected:
     // The number of visible windows with exactly that title.
     int Windows(const QString& title) const
     {
-        return m_display.Run("xdotool", { "search", "--onlyvisible", "--name", "^" + title + "$" }).split('\n', Qt::SkipEmptyParts).size();
+        return m_display.FindWindows(title).size();
     }
 
     VirtualDisplay m_display { 1280, 1024 };

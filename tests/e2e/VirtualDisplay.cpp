@@ -104,16 +104,23 @@ QImage VirtualDisplay::Screenshot() const
     return image;
 }
 
-QString VirtualDisplay::FindWindow(const QString& title) const
+QStringList VirtualDisplay::FindWindows(const QString& title) const
 {
     // Every visible window whose title is exactly that, by the title in UTF-8, which
     // the toolkit always sets, whatever the program's locale.
+    QStringList found;
     for (const QString& window : Run("xdotool", { "search", "--onlyvisible", "--name", "." }).split('\n', Qt::SkipEmptyParts)) {
         QString name = Run("xprop", { "-id", window, "-notype", "_NET_WM_NAME" });
         if (name.section(" = ", 1) == "\"" + title + "\"")
-            return window;
+            found.append(window);
     }
-    return {};
+    return found;
+}
+
+QString VirtualDisplay::FindWindow(const QString& title) const
+{
+    QStringList found = FindWindows(title);
+    return found.isEmpty() ? QString() : found.first();
 }
 
 }

@@ -28,7 +28,9 @@ public:
     // Runs an X tool (xdotool, xprop, ...) to its end; gives its standard output.
     QString Run(const QString& program, const QStringList& arguments) const;
     QImage Screenshot() const;
-    // The id of the first window with exactly that title, or an empty text.
+    // The ids of the visible windows with exactly that title, and the first of them or an
+    // empty text.
+    QStringList FindWindows(const QString& title) const;
     QString FindWindow(const QString& title) const;
 
 private:
