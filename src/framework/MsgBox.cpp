@@ -4,10 +4,10 @@
 #include "Runtime.h"
 
 #include <QMessageBox>
-#include <QPixmapCache>
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,59 +53,107 @@ QMessageBox::Icon IconOf(int32_t buttons)
     }
 }
 
+// A box kept for the next question once it has closed, with what it shows now. A new box
+// per question grew the program with every question: the toolkit caches the scaled
+// pixmaps of a new box's icons under keys of those icons alone, until the cache's 10 MB
+// limit pushes them out, and emptying the cache after each box still left about 0.7 kB
+// per question in the toolkit's heap. Reusing the window, its icon and its buttons keeps
+// the cache's keys the same for every question, so nothing grows.
+struct KeptBox {
+    QMessageBox widget;
+    std::vector<ButtonChoice> buttonSet;
+    // The buttons shown, with their results; the last one is the escape button.
+    std::vector<std::pair<QAbstractButton*, int32_t>> shown;
+};
+
+// Never destroyed, like the runtime's state: a box must go before the toolkit does, so
+// ReleaseMessageBoxes frees them on the ordinary way out and on any other the operating
+// system takes them back.
+std::vector<std::unique_ptr<KeptBox>>& IdleBoxes()
+{
+    static auto* idle = new std::vector<std::unique_ptr<KeptBox>>;
+    return *idle;
+}
+
 // The boxes open now, innermost last.
 std::vector<QMessageBox*> g_openBoxes;
 
-// Keeps a box in the list of open boxes while it waits for its answer.
+// Lends a kept box, or a new one if every kept box is open (a box asked while another
+// waits), for one question, and keeps it in the list of open boxes meanwhile.
 class OpenBox {
 public:
-    explicit OpenBox(QMessageBox& box)
-        : m_box(box)
+    OpenBox()
     {
-        g_openBoxes.push_back(&m_box);
+        auto& idle = IdleBoxes();
+        if (idle.empty()) {
+            m_box = std::make_unique<KeptBox>();
+            m_box->widget.setTextFormat(Qt::PlainText);
+        } else {
+            m_box = std::move(idle.back());
+            idle.pop_back();
+        }
+        g_openBoxes.push_back(&m_box->widget);
     }
     ~OpenBox()
     {
-        g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &m_box), g_openBoxes.end());
-        // The toolkit caches the pixmaps of a box's icons under keys of that box alone, so
-        // without this every box would add to a cache that only its size limit empties.
-        QPixmapCache::clear();
+        g_openBoxes.erase(std::remove(g_openBoxes.begin(), g_openBoxes.end(), &m_box->widget), g_openBoxes.end());
+        IdleBoxes().push_back(std::move(m_box));
     }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 
+    KeptBox& Box() { return *m_box; }
+
 private:
-    QMessageBox& m_box;
+    std::unique_ptr<KeptBox> m_box;
 };
+
+// Shows the button set, making new buttons only when the set differs from the one shown.
+void ShowButtons(KeptBox& box, int32_t buttons)
+{
+    std::vector<ButtonChoice> set = ButtonSet(buttons);
+    if (set == box.buttonSet)
+        return;
+    for (auto [button, result] : box.shown) {
+        box.widget.removeButton(button);
+        delete button;
+    }
+    box.shown.clear();
+    for (auto [standard, result] : set)
+        box.shown.emplace_back(box.widget.addButton(standard), result);
+    box.buttonSet = std::move(set);
+}
 
 int32_t ShowMessageBox(const String& message, int32_t buttons, const String& title)
 {
-    QMessageBox box;
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(message.ToUtf8()));
-    box.setWindowTitle(QString::fromStdString(title.ToUtf8()));
-    box.setIcon(IconOf(buttons));
+    OpenBox open;
+    KeptBox& box = open.Box();
+    QMessageBox& widget = box.widget;
+    widget.setText(QString::fromStdString(message.ToUtf8()));
+    widget.setWindowTitle(QString::fromStdString(title.ToUtf8()));
+    // Setting the same icon again would draw a new pixmap of it.
+    if (widget.icon() != IconOf(buttons))
+        widget.setIcon(IconOf(buttons));
+    ShowButtons(box, buttons);
 
-    std::vector<std::pair<QAbstractButton*, int32_t>> shown;
-    for (auto [standard, result] : ButtonSet(buttons))
-        shown.emplace_back(box.addButton(standard), result);
     // Every set that has Cancel has it last, so the last button is always the escape button.
-    QAbstractButton* escape = shown.back().first;
-    box.setDefaultButton(static_cast<QPushButton*>(shown.front().first));
-    box.setEscapeButton(escape);
-    {
-        OpenBox open(box);
-        box.exec();
-    }
+    QAbstractButton* escape = box.shown.back().first;
+    widget.setDefaultButton(static_cast<QPushButton*>(box.shown.front().first));
+    widget.setEscapeButton(escape);
+    // The box remembers the button of its last question, so the answer is taken from
+    // this question's click alone.
+    QAbstractButton* clicked = nullptr;
+    auto connection = QObject::connect(&widget, &QMessageBox::buttonClicked, [&clicked](QAbstractButton* button) { clicked = button; });
+    widget.exec();
+    QObject::disconnect(connection);
 
-    QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
         clicked = escape;
-    for (auto [button, result] : shown) {
+    for (auto [button, result] : box.shown) {
         if (button == clicked)
             return result;
     }
-    return shown.back().second;
+    return box.shown.back().second;
 }
 
 }
@@ -132,6 +180,11 @@ void CloseMessageBoxes()
     // Innermost first; each closed box leaves the list when its exec returns.
     for (auto box = g_openBoxes.rbegin(); box != g_openBoxes.rend(); ++box)
         (*box)->reject();
+}
+
+void ReleaseMessageBoxes()
+{
+    IdleBoxes().clear();
 }
 
 }

@@ -23,4 +23,10 @@ int32_t MsgBox(const String& message, int32_t buttons, const String& title);
 // Framework-internal: closes every open message box as if the user dismissed it.
 void CloseMessageBoxes();
 
+// Framework-internal: frees the closed boxes kept for reuse; call before the toolkit ends.
+// A program that asks many questions reuses one box (and its window, icon and buttons)
+// rather than making one per question, because the toolkit keeps memory of every new
+// window and icon that it never gives back.
+void ReleaseMessageBoxes();
+
 }

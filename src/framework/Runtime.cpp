@@ -375,6 +375,7 @@ int32_t RuntimeExit()
     auto& state = State();
     ReleaseImplicitWindows();
     RemoveSignalRouting();
+    ReleaseMessageBoxes();
     state.application.reset();
     return state.unhandled ? 1 : state.status;
 }

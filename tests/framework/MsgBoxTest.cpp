@@ -113,24 +113,66 @@ TEST(MsgBoxTest, IconCodesGiveTheirIcons)
     }
 }
 
-TEST(MsgBoxTest, AClosedBoxLeavesNeitherItselfNorAPixmapOfItsOwnBehind)
+int CountBoxes()
 {
-    // No box outlives its closing, and a copy of each box's icon is shared with nothing
-    // once the box has closed: the toolkit's pixmap cache keeps nothing of the box, which
-    // would grow with every box.
-    std::vector<QPixmap> icons;
-    for (int box = 0; box < 3; ++box) {
-        ShowAndAnswer(1 + 32, [&](QMessageBox& shown) {
-            icons.push_back(shown.iconPixmap());
-            shown.close();
-        });
-    }
+    int boxes = 0;
     for (QWidget* widget : QApplication::allWidgets())
-        EXPECT_EQ(qobject_cast<QMessageBox*>(widget), nullptr) << "a box outlived its closing";
-    for (const QPixmap& icon : icons) {
-        EXPECT_FALSE(icon.isNull());
-        EXPECT_TRUE(icon.isDetached());
+        boxes += qobject_cast<QMessageBox*>(widget) != nullptr;
+    return boxes;
+}
+
+TEST(MsgBoxTest, QuestionsReuseOneBoxAndItsIconSoThatNothingGrowsWithThem)
+{
+    // Every new box window and every new icon leaves memory in the toolkit for good (its
+    // pixmap cache keys a new icon's pixmaps by that icon alone), so a program asking
+    // many questions would grow with each. One box serves them all: after the first
+    // round of questions of each form, further rounds make no widget and no new icon
+    // pixmap, and the box shows nothing of an earlier question.
+    struct Form {
+        int32_t buttons;
+        int buttonCount;
+    };
+    const Form forms[] = { { 1 + 32, 2 }, { 0, 1 }, { 4 + 48, 2 }, { 1 + 32, 2 } };
+    std::vector<qint64> questionIcons;
+    int widgetsAfterFirstRound = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const Form& form : forms) {
+            ShowAndAnswer(form.buttons, [&](QMessageBox& shown) {
+                EXPECT_EQ(shown.buttons().size(), form.buttonCount) << form.buttons;
+                if (form.buttons == 1 + 32)
+                    questionIcons.push_back(shown.iconPixmap().cacheKey());
+                shown.close();
+            });
+        }
+        if (round == 0)
+            widgetsAfterFirstRound = static_cast<int>(QApplication::allWidgets().size());
     }
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsAfterFirstRound);
+    EXPECT_EQ(CountBoxes(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(questionIcons.size(), 6U);
+    for (qint64 icon : questionIcons)
+        EXPECT_EQ(icon, questionIcons.front()) << "a question drew a new icon";
+}
+
+TEST(MsgBoxTest, ABoxAskedWhileAnotherWaitsIsASecondBoxAndBothAreKept)
+{
+    int32_t inner = 0;
+    int32_t outer = ShowAndAnswer(1 + 32, [&](QMessageBox& first) {
+        inner = ShowAndAnswer(4 + 32, [&](QMessageBox& second) {
+            EXPECT_NE(&second, &first);
+            EXPECT_EQ(second.buttons().size(), 2);
+            second.button(QMessageBox::No)->click();
+        });
+        first.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(inner, 7);
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(CountBoxes(), 2);
+    // Later questions take the kept boxes rather than making more.
+    for (int question = 0; question < 3; ++question)
+        ShowAndAnswer(1, [](QMessageBox& shown) { shown.close(); });
+    EXPECT_EQ(CountBoxes(), 2);
 }
 
 struct OpenBoxCase {
