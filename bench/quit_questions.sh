@@ -4,8 +4,9 @@
 #
 # Runs the clock on an Xvfb server of its own and asks the quit question QUESTIONS times
 # (Esc to the clock, then Esc to the question, which answers Cancel), printing the clock's
-# resident memory at the start and after each tenth of the questions. Memory that grows
-# with the questions is a box, or something of it, that outlives its closing. Needs Xvfb,
+# resident memory at the start and after each tenth of the questions. The first question
+# costs a few MB once (the box and its fonts); memory that grows with further questions is
+# something that each question leaves behind. Needs Xvfb,
 # xdpyinfo and xdotool (packages xvfb, x11-utils, xdotool).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
