@@ -89,7 +89,7 @@ struct LockerKind {
     friend void PrintTo(const LockerKind& kind, std::ostream* out) { *out << kind.what; }
     std::optional<Offers> offers;
     QString path;
-    // Activity reports go to the specification's path alone.
+    // Activity reports go to the standard freedesktop.org path alone.
     bool getsActivity;
     int inhibitCalls;
     int heldWhileReporting;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Lockers, LockerKindTest,
     testing::Values(
         // Most of today's lockers: they take an inhibition and ignore activity reports.
         LockerKind { "InhibitionOnly", Offers::IdleInhibition, specificationPath, true, 1, 1 },
-        // Desktops that serve the inhibition at the path they used before the specification.
+        // Desktops that serve the inhibition at the path they used before the freedesktop.org standard.
         LockerKind { "InhibitionOnlyAtTheOlderPath", Offers::IdleInhibition, "/ScreenSaver", false, 1, 1 },
         // The older screen savers: the inhibition is asked for once and refused.
         LockerKind { "ActivityReportsOnly", Offers::ActivityReports, specificationPath, true, 1, 0 },
