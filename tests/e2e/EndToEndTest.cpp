@@ -26,11 +26,6 @@ protected:
         ASSERT_TRUE(m_config.isValid());
     }
 
-    static bool Installed(const char* program)
-    {
-        return QProcess::execute("sh", { "-c", QString("command -v %1 >/dev/null").arg(program) }) == 0;
-    }
-
     // Starts the clock and waits until its window is there.
     void StartClock()
     {

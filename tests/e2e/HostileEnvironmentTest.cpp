@@ -18,11 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool Installed(const char* program)
-{
-    return QProcess::execute("sh", { "-c", QString("command -v %1 >/dev/null").arg(program) }) == 0;
-}
-
 // The clock as one process, with its standard error kept and a settings folder and a
 // working folder of its own, both empty at the start.
 class Clock {

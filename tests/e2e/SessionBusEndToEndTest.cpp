@@ -25,11 +25,6 @@ using namespace std::chrono_literals;
 // the start.
 constexpr auto firstReport = 40s;
 
-bool Installed(const char* program)
-{
-    return QProcess::execute("sh", { "-c", QString("command -v %1 >/dev/null").arg(program) }) == 0;
-}
-
 // The processes whose environment holds a line, such as a marker given to the clock,
 // which every process that it starts inherits.
 std::set<pid_t> ProcessesWithEnvironment(const std::string& line)

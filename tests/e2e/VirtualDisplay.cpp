@@ -21,6 +21,11 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return condition();
 }
 
+bool Installed(const char* program)
+{
+    return QProcess::execute("sh", { "-c", QString("command -v %1 >/dev/null").arg(program) }) == 0;
+}
+
 std::string SettingsFileBytes(const QString& settingsFolder)
 {
     std::ifstream file(QDir(settingsFolder).filePath("Tavorine.plist").toStdString(), std::ios::binary);

@@ -46,6 +46,9 @@ private:
 // another process, so they cannot take their time from the framework's clock.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
+// True when a program of that name is on the PATH.
+bool Installed(const char* program);
+
 // The bytes of the settings file that the clock saves in a settings folder; empty when
 // there is none.
 std::string SettingsFileBytes(const QString& settingsFolder);
