@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace os {
@@ -88,8 +89,8 @@ public:
         }
         if (!m_bus || m_ending)
             return;
-        SendActivity();
         KeepInhibition();
+        SendActivity();
     }
 
     bool HoldsInhibition() const { return m_inhibition && m_inhibition->cookie; }
@@ -125,9 +126,14 @@ private:
 
     void SendActivity()
     {
-        // send() marks each call as wanting no reply.
-        for (const ScreenSaver& screenSaver : activityServices)
+        // A locker that holds the inhibition gets no activity report: the class comment
+        // says how a report there can blank the screen.
+        for (const ScreenSaver& screenSaver : activityServices) {
+            if (HoldsInhibition() && std::string_view(screenSaver.service) == inhibitService)
+                continue;
+            // send() marks each call as wanting no reply.
             m_bus->send(MethodCall(screenSaver.service, screenSaver.path, screenSaver.service, "SimulateUserActivity"));
+        }
     }
 
     // The unique name that owns the inhibition service, an empty text when none does, or

@@ -16,9 +16,6 @@ namespace os {
 // it from blanking the screen while reports come.
 //
 // At each report, on the bus that the report names:
-// - SimulateUserActivity, without a reply, to org.freedesktop.ScreenSaver at
-//   /org/freedesktop/ScreenSaver and to org.gnome.ScreenSaver at /org/gnome/ScreenSaver:
-//   the older screen savers count it as input. Neither is started for it.
 // - The idle inhibition of the freedesktop.org idle-inhibition specification, which the
 //   common lockers serve and most of them need, since they ignore SimulateUserActivity:
 //   the first report asks the current owner of org.freedesktop.ScreenSaver for
@@ -30,6 +27,14 @@ namespace os {
 //   the cookie; after the service restarts or changes owner, it takes the inhibition
 //   anew from the new owner. One cookie at most is ever held. An owner that answers
 //   Inhibit with an error is not asked again until the name changes owner.
+// - SimulateUserActivity, without a reply, to org.gnome.ScreenSaver at
+//   /org/gnome/ScreenSaver, and to org.freedesktop.ScreenSaver at
+//   /org/freedesktop/ScreenSaver unless that service holds the inhibition: the older
+//   screen savers count it as input. A locker that holds the inhibition needs no more,
+//   and there a report does harm: xscreensaver's bus helper, woken by each message that
+//   it gets, waits its whole 50-second heartbeat again, so with a report every 25
+//   seconds its heartbeats came 75 seconds apart and a screen set to blank after one
+//   minute blanked. Neither service is started for it.
 // - When no report has come for longer than ReleaseAfter, or when the reporter ends,
 //   UnInhibit with the cookie releases the inhibition.
 //

@@ -134,8 +134,7 @@ TEST_P(LockerEndToEndTest, HoldsOneInhibitionWhileTheClockRunsAndReleasesItAtQui
     EXPECT_EQ(locker.Held(), 0) << "the inhibition outlived the clock";
     EXPECT_EQ(locker.UnInhibitCalls(), 1);
     EXPECT_EQ(locker.MostHeld(), 1);
-    EXPECT_GE(locker.ActivityCalls(), 1);
-    EXPECT_EQ(locker.CallsWantingReply(), 0);
+    EXPECT_EQ(locker.ActivityCalls(), 0) << "the locker that held the inhibition was sent activity reports";
     EXPECT_TRUE(locker.Unexpected().empty()) << locker.Unexpected().front().toStdString();
 }
 

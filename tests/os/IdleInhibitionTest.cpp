@@ -89,7 +89,8 @@ struct LockerKind {
     friend void PrintTo(const LockerKind& kind, std::ostream* out) { *out << kind.what; }
     std::optional<Offers> offers;
     QString path;
-    // Activity reports go to the standard freedesktop.org path alone.
+    // Activity reports go to the standard freedesktop.org path alone, and only while no
+    // inhibition is held there.
     bool getsActivity;
     int inhibitCalls;
     int heldWhileReporting;
@@ -139,7 +140,7 @@ TEST_P(LockerKindTest, GetsActivityAndAtMostOneInhibitionThatEndsWithTheReporter
 INSTANTIATE_TEST_SUITE_P(Lockers, LockerKindTest,
     testing::Values(
         // Most of today's lockers: they take an inhibition and ignore activity reports.
-        LockerKind { "InhibitionOnly", Offers::IdleInhibition, specificationPath, true, 1, 1 },
+        LockerKind { "InhibitionOnly", Offers::IdleInhibition, specificationPath, false, 1, 1 },
         // Desktops that serve the inhibition at the path they used before the freedesktop.org standard.
         LockerKind { "InhibitionOnlyAtTheOlderPath", Offers::IdleInhibition, "/ScreenSaver", false, 1, 1 },
         // The older screen savers: the inhibition is asked for once and refused.
@@ -219,7 +220,6 @@ TEST(UpdateSystemActivityInhibitionTest, ReportsHoldOneInhibitionOnTheProgramsBu
         EXPECT_EQ(os::UpdateSystemActivity(os::OverallAct), 0);
         EXPECT_TRUE(RunEventsUntil([&] { return os::SessionBusReporter::ForApplication()->IsIdle(); }));
     }
-    EXPECT_TRUE(RunEventsUntil([&] { return locker.ActivityCalls() == 3; }));
     EXPECT_EQ(locker.InhibitCalls(), 1);
     EXPECT_EQ(locker.Held(), 1);
 }
