@@ -15,8 +15,9 @@ packages=(
     # A private session bus for the desktop-activity tests, and dbus-launch, with which
     # the bus library would start a bus daemon for a display that has none.
     dbus-daemon dbus-x11
-    # A real screen locker that takes idle inhibitions over the session bus.
-    xscreensaver
+    # A real screen locker that takes idle inhibitions over the session bus, a real
+    # window manager and a real compositing manager.
+    xscreensaver openbox xcompmgr
     # A font with Japanese characters, so that the quit question is legible.
     fonts-vlgothic
     procps
