@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -283,6 +284,12 @@ void RuntimeInit(int& argc, char** argv)
     auto& state = State();
     if (state.application)
         return;
+    // One malloc arena for all threads, set before the toolkit starts its own. The toolkit
+    // reads X events on a thread of its own and the main thread frees them; with an arena
+    // for each thread, glibc kept freed memory of the reader's arena resident, and the
+    // clock grew by about 0.1 kB with every quit question. The program's threads allocate
+    // little, so sharing one arena costs nothing that shows.
+    mallopt(M_ARENA_MAX, 1);
     ToolkitEnvironment::KeepToolkitOffSessionBus();
     state.application = StartToolkit(argc, argv);
     // The loop ends only when the program quits: closing a message box while no other
