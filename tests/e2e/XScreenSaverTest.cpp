@@ -43,8 +43,9 @@ const char* const lockerSettings = "timeout:\t0:01:00\n"
 // heartbeat that comes late has the screen blank.
 constexpr auto clockRun = 150s;
 // The clock's first report comes with Timer2's first Action, at most 25 seconds after the
-// start.
+// start, and later ones every 25 seconds.
 constexpr auto firstReport = 40s;
+constexpr std::chrono::milliseconds reportPeriod = 25s;
 
 // The helper will not run without the system's login manager, which it asks to delay
 // sleep so that it can lock the screen first. This stand-in hands it a descriptor of
@@ -178,6 +179,14 @@ TEST_F(XScreenSaverTest, KeepsTheScreenOnPastTheLockersShortestIdleTimeAndReleas
     Desk desk(m_systemBus.Address());
     ASSERT_TRUE(control.Started() && desk.Started()) << "Xvfb, a private bus or xscreensaver did not start";
     ASSERT_TRUE(RunEventsUntil([&] { return desk.Lines(helperRunning) == 1; }, 20s)) << desk.Log().toStdString();
+
+    // The clock reports at its start and then at each whole multiple of 25 seconds on the
+    // wall clock. Started 5 seconds after a multiple, it reports again 20 seconds after its
+    // first report, which is the worst case for a helper that each message wakes: its
+    // first heartbeat after the inhibition would then come 70 seconds after it.
+    auto sinceMultiple = std::chrono::system_clock::now().time_since_epoch() % reportPeriod;
+    auto startAt = std::chrono::system_clock::now() + (reportPeriod + 5s - sinceMultiple) % reportPeriod;
+    RunEventsUntil([&] { return std::chrono::system_clock::now() >= startAt; }, reportPeriod + 1s);
 
     auto start = std::chrono::steady_clock::now();
     desk.StartClock();
