@@ -20,8 +20,8 @@ class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Installed("Xvfb") || !Installed("xdotool") || !Installed("xprop"))
-            GTEST_SKIP() << "Xvfb and xdotool are needed";
+        if (std::string missing = MissingProgram({ "Xvfb", "xdotool", "xprop" }); !missing.empty())
+            GTEST_SKIP() << missing << " is needed";
         ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
         ASSERT_TRUE(m_config.isValid());
     }

@@ -1,7 +1,6 @@
 #include "VirtualDisplay.h"
 #include "display/SettingsText.h"
 
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -28,10 +27,8 @@ class KeyboardGroupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* program : { "Xvfb", "setxkbmap", "xdotool", "xprop" }) {
-            if (QStandardPaths::findExecutable(program).isEmpty())
-                GTEST_SKIP() << program << " is needed";
-        }
+        if (std::string missing = MissingProgram({ "Xvfb", "setxkbmap", "xdotool", "xprop" }); !missing.empty())
+            GTEST_SKIP() << missing << " is needed";
         ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
         ASSERT_TRUE(m_config.isValid());
         m_keyboard = XOpenDisplay(m_display.Name().toLocal8Bit().constData());

@@ -51,8 +51,8 @@ class SessionBusEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Installed("Xvfb") || !Installed("xdotool"))
-            GTEST_SKIP() << "Xvfb and xdotool are needed";
+        if (std::string missing = MissingProgram({ "Xvfb", "xdotool", "xprop" }); !missing.empty())
+            GTEST_SKIP() << missing << " is needed";
         ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
         ASSERT_TRUE(m_config.isValid());
         ASSERT_TRUE(m_runtime.isValid());

@@ -26,6 +26,15 @@ bool Installed(const char* program)
     return QProcess::execute("sh", { "-c", QString("command -v %1 >/dev/null").arg(program) }) == 0;
 }
 
+std::string MissingProgram(std::initializer_list<const char*> programs)
+{
+    for (const char* program : programs) {
+        if (!Installed(program))
+            return program;
+    }
+    return {};
+}
+
 std::string SettingsFileBytes(const QString& settingsFolder)
 {
     std::ifstream file(QDir(settingsFolder).filePath("Tavorine.plist").toStdString(), std::ios::binary);

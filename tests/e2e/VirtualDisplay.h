@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,9 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // True when a program of that name is on the PATH.
 bool Installed(const char* program);
+// The first of the programs that is not on the PATH, or an empty text when all are: the
+// end-to-end tests skip themselves without the tools that they drive.
+std::string MissingProgram(std::initializer_list<const char*> programs);
 
 // The bytes of the settings file that the clock saves in a settings folder; empty when
 // there is none.

@@ -26,8 +26,8 @@ class WindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Installed("Xvfb") || !Installed("xdotool") || !Installed("xprop") || !Installed("openbox"))
-            GTEST_SKIP() << "Xvfb, xdotool and openbox are needed";
+        if (std::string missing = MissingProgram({ "Xvfb", "xdotool", "xprop", "openbox" }); !missing.empty())
+            GTEST_SKIP() << missing << " is needed";
         ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
         ASSERT_TRUE(m_config.isValid());
         m_manager.setProcessEnvironment(m_display.Environment());

@@ -158,8 +158,8 @@ class XScreenSaverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Installed("Xvfb") || !Installed("xscreensaver") || !QFile::exists(helperProgram))
-            GTEST_SKIP() << "Xvfb and xscreensaver are needed";
+        if (std::string missing = MissingProgram({ "Xvfb", "xscreensaver" }); !missing.empty() || !QFile::exists(helperProgram))
+            GTEST_SKIP() << "Xvfb and xscreensaver (with xscreensaver-systemd) are needed";
         ASSERT_FALSE(m_systemBus.Address().empty()) << m_systemBus.Error();
         ASSERT_TRUE(m_loginManager.IsServing());
     }
