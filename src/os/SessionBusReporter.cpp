@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 namespace os {
@@ -27,11 +26,9 @@ struct ScreenSaver {
     const char* path;
 };
 
-// Each service names its interface after itself.
-constexpr ScreenSaver activityServices[] = {
-    { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver" },
-    { "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver" },
-};
+// The screen savers told of activity; each service names its interface after itself.
+constexpr ScreenSaver freedesktopActivity { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver" };
+constexpr ScreenSaver gnomeActivity { "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver" };
 
 QDBusMessage MethodCall(const QString& service, const QString& path, const QString& interface, const QString& member)
 {
@@ -89,8 +86,14 @@ public:
         }
         if (!m_bus || m_ending)
             return;
+        // GNOME's report goes first, so that a locker that keeps Inhibit waiting cannot
+        // hold it up. The inhibition service is told of activity only while it holds no
+        // inhibition of ours (the class comment says why), and not at all when waiting
+        // for it has closed the connection.
+        SendActivity(gnomeActivity);
         KeepInhibition();
-        SendActivity();
+        if (m_bus && !m_ending && !HoldsInhibition())
+            SendActivity(freedesktopActivity);
     }
 
     bool HoldsInhibition() const { return m_inhibition && m_inhibition->cookie; }
@@ -124,16 +127,10 @@ private:
         std::optional<uint> cookie;
     };
 
-    void SendActivity()
+    void SendActivity(const ScreenSaver& screenSaver)
     {
-        // A locker that holds the inhibition gets no activity report: the class comment
-        // says how a report there can blank the screen.
-        for (const ScreenSaver& screenSaver : activityServices) {
-            if (HoldsInhibition() && std::string_view(screenSaver.service) == inhibitService)
-                continue;
-            // send() marks each call as wanting no reply.
-            m_bus->send(MethodCall(screenSaver.service, screenSaver.path, screenSaver.service, "SimulateUserActivity"));
-        }
+        // send() marks the call as wanting no reply.
+        m_bus->send(MethodCall(screenSaver.service, screenSaver.path, screenSaver.service, "SimulateUserActivity"));
     }
 
     // The unique name that owns the inhibition service, an empty text when none does, or

@@ -207,6 +207,27 @@ TEST_F(IdleInhibitionTest, MovesToTheNewOwnerOfTheServiceAndReleasesTheOldOne)
     EXPECT_EQ(second->Held(), 0);
 }
 
+// A locker that takes Inhibit and never answers holds up no other screen saver's report:
+// each report waits its two seconds for the answer, closes the connection and tries
+// again at the next report.
+TEST_F(IdleInhibitionTest, ALockerThatNeverAnswersHoldsUpNoOtherReport)
+{
+    std::unique_ptr<FakeScreenSaver> locker = StartLocker(Offers::NoAnswer);
+    FakeScreenSaver gnome(m_bus.Address(), "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver");
+    ASSERT_TRUE(gnome.IsServing());
+
+    for (int i = 0; i < 2; ++i) {
+        Report();
+        m_clock.now += 25s;
+    }
+    EXPECT_TRUE(RunEventsUntil([&] { return gnome.ActivityCalls() == 2; }));
+    EXPECT_EQ(locker->InhibitCalls(), 2);
+
+    EndReporter();
+    EXPECT_EQ(locker->UnInhibitCalls(), 0);
+    EXPECT_TRUE(locker->Unexpected().empty()) << locker->Unexpected().front().toStdString();
+}
+
 // The program's own reporter: each activity report takes or renews the inhibition.
 TEST(UpdateSystemActivityInhibitionTest, ReportsHoldOneInhibitionOnTheProgramsBus)
 {

@@ -158,7 +158,7 @@ bool FakeScreenSaver::handleMessage(const QDBusMessage& message, const QDBusConn
 void FakeScreenSaver::Answer(const QDBusMessage& message, const QDBusConnection& connection)
 {
     bool offered = (message.member() == "SimulateUserActivity") == (m_offers == Offers::ActivityReports);
-    if (!message.isReplyRequired())
+    if (!message.isReplyRequired() || m_offers == Offers::NoAnswer)
         return;
     if (!offered) {
         connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "Not offered by this screen saver"));

@@ -55,6 +55,8 @@ enum class Offers {
     // has them and most lockers serve them; SimulateUserActivity is answered with
     // UnknownMethod when the caller wants a reply.
     IdleInhibition,
+    // Calls are taken and never answered, as by a locker that hangs.
+    NoAnswer,
 };
 
 // A stand-in for a desktop's screen saver: owns a service name on a bus and counts the
