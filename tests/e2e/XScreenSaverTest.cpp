@@ -193,14 +193,11 @@ TEST_F(XScreenSaverTest, KeepsTheScreenOnPastTheLockersShortestIdleTimeAndReleas
     ASSERT_TRUE(desk.Clock().waitForStarted(5000));
     EXPECT_TRUE(RunEventsUntil([&] { return desk.Lines(inhibited) == 1; }, firstReport)) << desk.Log().toStdString();
 
-    bool controlBlanked = false;
-    RunEventsUntil([&] {
-        controlBlanked = controlBlanked || control.Blanked();
-        return desk.Blanked() || desk.Clock().state() == QProcess::NotRunning;
-    }, std::chrono::duration_cast<std::chrono::milliseconds>(clockRun - (std::chrono::steady_clock::now() - start)));
+    RunEventsUntil([&] { return desk.Blanked() || desk.Clock().state() == QProcess::NotRunning; },
+        std::chrono::duration_cast<std::chrono::milliseconds>(clockRun - (std::chrono::steady_clock::now() - start)));
     EXPECT_FALSE(desk.Blanked()) << "the screen blanked while the clock ran:\n" << desk.Log().toStdString();
     ASSERT_EQ(desk.Clock().state(), QProcess::Running) << "the clock ended on its own";
-    EXPECT_TRUE(controlBlanked || control.Blanked())
+    EXPECT_TRUE(control.Blanked())
         << "without the clock the screen never blanked, so this run proves nothing:\n" << control.Log().toStdString();
     EXPECT_EQ(desk.Lines(inhibited), 1) << "more than one inhibition was taken";
 
