@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <sys/prctl.h>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -172,7 +174,7 @@ TEST_F(WindowManagerTest, UnderACompositorTheOpacityKeysLetTheDesktopShowThrough
     // Nine steps of 5 % down from 100 %.
     for (int step = 0; step < 9; ++step)
         Press("semicolon");
-    double shown = 0.55;
+    const double shown = 0.55;
     auto blend = [&](int clock, int below) { return shown * clock + (1 - shown) * below; };
     EXPECT_TRUE(WaitUntil([&] {
         return near(Pixel(corner), blend(2, backdrop.red()), blend(0, backdrop.green()), blend(0, backdrop.blue()));
