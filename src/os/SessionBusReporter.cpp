@@ -12,7 +12,6 @@ namespace {
 
 constexpr size_t maxPendingReports = 8;
 constexpr int replyTimeoutMs = 2000;
-const char* const connectionName = "tavorine-session-activity";
 
 const char* const busService = "org.freedesktop.DBus";
 const char* const busPath = "/org/freedesktop/DBus";
@@ -51,6 +50,15 @@ bool IsUnknownObject(const QDBusMessage& reply)
         || error == "org.freedesktop.DBus.Error.UnknownInterface";
 }
 
+// The toolkit keeps its connections by name, and a name that is still known gives back
+// the connection opened under it. Each connection gets a name of its own, so that no
+// reporter is ever handed another's connection, nor one that an earlier link closed.
+QString NewConnectionName()
+{
+    static std::atomic<unsigned> opened { 0 };
+    return QStringLiteral("tavorine-session-activity-%1").arg(++opened);
+}
+
 // The toolkit's own way onto a bus (connectToBus) cannot serve here: it waits without
 // limit for a bus that does not answer, and it aborts the whole process when the bus
 // turns the greeting down, as a bus does once the user has too many connections. So
@@ -58,13 +66,13 @@ bool IsUnknownObject(const QDBusMessage& reply)
 // waiting a bounded time for the answer.
 std::optional<QDBusConnection> ConnectToBus(const std::string& address)
 {
-    QDBusConnection bus = QDBusConnection::connectToPeer(QString::fromStdString(address), connectionName);
+    QDBusConnection bus = QDBusConnection::connectToPeer(QString::fromStdString(address), NewConnectionName());
     if (bus.isConnected()) {
         auto hello = MethodCall(busService, busPath, busService, "Hello");
         if (bus.call(hello, QDBus::Block, replyTimeoutMs).type() == QDBusMessage::ReplyMessage)
             return bus;
     }
-    QDBusConnection::disconnectFromPeer(connectionName);
+    QDBusConnection::disconnectFromPeer(bus.name());
     return std::nullopt;
 }
 
@@ -114,8 +122,9 @@ public:
         Release();
         if (!m_bus)
             return;
+        QString name = m_bus->name();
         m_bus.reset();
-        QDBusConnection::disconnectFromPeer(connectionName);
+        QDBusConnection::disconnectFromPeer(name);
     }
 
 private:
