@@ -71,6 +71,11 @@ const ApplicationObserver& ApplicationObserverHook()
     return Seams().applicationObserver;
 }
 
+void Reset()
+{
+    Seams() = State {};
+}
+
 }
 
 namespace fw::Internal {

@@ -46,6 +46,11 @@ using ApplicationObserver = std::function<void()>;
 void SetApplicationObserver(ApplicationObserver observer);
 const ApplicationObserver& ApplicationObserverHook();
 
+// Puts every seam back as it was at the start: no responder, no observer, the real
+// executable path and an empty log. Test binaries call it after each test, so that no
+// test leaves a hook behind that refers to its own, gone, locals.
+void Reset();
+
 }
 
 }

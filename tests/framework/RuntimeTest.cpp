@@ -5,6 +5,7 @@
 #include "framework/Window.h"
 
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -52,6 +53,19 @@ TEST(RuntimeTest, QuitBeforeTheLoopMakesItReturnAtOnceWithThatStatus)
     ArmSafetyNet();
     fw::RuntimeRun();
     EXPECT_EQ(fw::RuntimeExit(), 7);
+}
+
+TEST(RuntimeTest, ClosingAWindowQuitsWithStatusZeroAndKeepsItUntilFinalization)
+{
+    {
+        fw::Window window;
+        window.Constructor();
+        window.Widget()->close();
+        EXPECT_TRUE(window.Widget()->isVisible());
+        ArmSafetyNet();
+        fw::RuntimeRun();
+    }
+    EXPECT_EQ(fw::RuntimeExit(), 0);
 }
 
 TEST(RuntimeTest, QuitFromAHandlerEndsTheRunningLoop)

@@ -146,19 +146,6 @@ TEST(WindowTest, KeyDownExceptionStaysOutOfTheToolkitAndEndsTheLoop)
     EXPECT_THROW(fw::RuntimeRun(), fw::NilObjectException);
 }
 
-TEST(WindowTest, ClosingTheWindowQuitsWithStatusZeroAndKeepsItUntilFinalization)
-{
-    {
-        ClockLikeWindow window;
-        window.Constructor();
-        window.Widget()->close();
-        EXPECT_TRUE(window.Widget()->isVisible());
-        QTimer::singleShot(10s, [] { fw::Quit(99); });
-        fw::RuntimeRun();
-    }
-    EXPECT_EQ(fw::RuntimeExit(), 0);
-}
-
 TEST(WindowTest, ControlsAreFoundByNameAndCheckedForTheirClass)
 {
     ClockLikeWindow window;

@@ -1,4 +1,5 @@
 #include "framework/Runtime.h"
+#include "framework/TestSeams.h"
 #include "support/Offscreen.h"
 
 #include <cstdio>
@@ -10,9 +11,20 @@
 #    define TAVORINE_TEST_SCREEN_HEIGHT 1080
 #endif
 
+namespace {
+
+// A binary may run all its tests in one process: each test starts with the framework's
+// seams as a fresh process has them.
+class SeamReset : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { fw::TestSeams::Reset(); }
+};
+
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new SeamReset);
     std::string screen = tavorine::test::UseOffscreenScreen(TAVORINE_TEST_SCREEN_WIDTH, TAVORINE_TEST_SCREEN_HEIGHT);
 #ifdef TAVORINE_TEST_SCALE_FACTOR
     // The toolkit reads the scale factor once, when the application is made.
