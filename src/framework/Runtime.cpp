@@ -9,12 +9,12 @@
 #include <QSocketNotifier>
 #include <QtGlobal>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstdlib>
 #include <malloc.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -24,14 +24,10 @@ namespace fw {
 
 namespace {
 
-// The write end of the pipe through which the signal handler wakes the event loop. It is
-// set before the handler is installed and closed only after the handler is removed.
-int g_signalPipeWrite = -1;
-
 struct RuntimeState {
     std::unique_ptr<QApplication> application;
     std::unique_ptr<QSocketNotifier> signalNotifier;
-    int signalPipeRead { -1 };
+    int signalFile { -1 };
     std::vector<std::string> classes;
     ExceptionHelper helper { CallFunctionWithExceptionHandling };
     std::unique_ptr<Application> app;
@@ -62,59 +58,60 @@ constexpr const char* FrameworkClasses[] = {
 
 constexpr int TerminationSignals[] = { SIGINT, SIGTERM };
 
-extern "C" void OnTerminationSignal(int)
+sigset_t TerminationSignalSet()
 {
-    int savedErrno = errno;
-    char byte = 1;
-    if (write(g_signalPipeWrite, &byte, 1) < 0) {
-        // A full pipe already holds a wake-up, so a lost byte changes nothing.
-    }
-    errno = savedErrno;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : TerminationSignals)
+        sigaddset(&set, signal);
+    return set;
 }
 
-void OnSignalPipeReadable()
+// The signals are taken by the main thread alone, from a signal file that its event loop
+// watches, and never by a handler: a handler may run on any thread that does not block
+// the signal (the toolkit's X event reader, the bus reporter), in the middle of anything,
+// and at the end it would write into a descriptor being closed. So they are blocked
+// before the toolkit starts a thread, and every thread, those started later included,
+// inherits the blocked mask from the thread that starts it. A process started by the
+// program would inherit it through exec as well; the program starts none, and one that
+// did would have to unblock them in the child.
+void BlockTerminationSignals()
 {
-    char buffer[64];
-    while (read(State().signalPipeRead, buffer, sizeof buffer) > 0) { }
+    sigset_t set = TerminationSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void OnTerminationSignal()
+{
+    signalfd_siginfo info;
+    while (read(State().signalFile, &info, sizeof info) == sizeof info) { }
     Quit(0);
 }
 
-// The handler only writes a byte to a pipe, which is all that is safe in a signal
-// handler; the event loop reads it and quits in the ordinary way.
 void InstallSignalRouting()
 {
     auto& state = State();
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    sigset_t set = TerminationSignalSet();
+    state.signalFile = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (state.signalFile < 0) {
         std::perror("Tavorine: cannot route termination signals");
         return;
     }
-    state.signalPipeRead = fds[0];
-    g_signalPipeWrite = fds[1];
-    state.signalNotifier = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
+    state.signalNotifier = std::make_unique<QSocketNotifier>(state.signalFile, QSocketNotifier::Read);
     QObject::connect(state.signalNotifier.get(), &QSocketNotifier::activated, state.signalNotifier.get(),
-        [] { OnSignalPipeReadable(); });
-
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : TerminationSignals)
-        sigaction(signal, &action, nullptr);
+        [] { OnTerminationSignal(); });
 }
 
+// The signals stay blocked: one that comes during the rest of the end stays pending and
+// changes nothing, so the process still ends with its own status.
 void RemoveSignalRouting()
 {
     auto& state = State();
-    if (g_signalPipeWrite < 0)
+    if (state.signalFile < 0)
         return;
-    for (int signal : TerminationSignals)
-        std::signal(signal, SIG_DFL);
     state.signalNotifier.reset();
-    close(state.signalPipeRead);
-    close(g_signalPipeWrite);
-    state.signalPipeRead = -1;
-    g_signalPipeWrite = -1;
+    close(state.signalFile);
+    state.signalFile = -1;
 }
 
 // A message that the toolkit gave while it started, held back until the start is known to
@@ -290,6 +287,7 @@ void RuntimeInit(int& argc, char** argv)
     // clock grew by about 0.1 kB with every quit question. The program's threads allocate
     // little, so sharing one arena costs nothing that shows.
     mallopt(M_ARENA_MAX, 1);
+    BlockTerminationSignals();
     ToolkitEnvironment::KeepToolkitOffSessionBus();
     state.application = StartToolkit(argc, argv);
     // The loop ends only when the program quits: closing a message box while no other

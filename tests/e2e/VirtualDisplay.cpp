@@ -1,4 +1,5 @@
 #include "VirtualDisplay.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,7 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     m_name = QString(":%1").arg(number);
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    PrepareHelper(*m_server);
     m_server->start("Xvfb", { m_name, "-screen", "0", QString("%1x%2x24").arg(width).arg(height), "-noreset", "-nolisten", "tcp" });
     if (!m_server->waitForStarted(5000))
         return;
@@ -86,6 +88,7 @@ QProcessEnvironment VirtualDisplay::Environment() const
 bool VirtualDisplay::Succeeds(const QString& program, const QStringList& arguments) const
 {
     QProcess process;
+    PrepareHelper(process);
     process.setProcessEnvironment(ToolEnvironment());
     process.start(program, arguments);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -103,6 +106,7 @@ QProcessEnvironment VirtualDisplay::ToolEnvironment() const
 QString VirtualDisplay::Run(const QString& program, const QStringList& arguments) const
 {
     QProcess process;
+    PrepareHelper(process);
     process.setProcessEnvironment(ToolEnvironment());
     process.start(program, arguments);
     process.waitForFinished(10000);

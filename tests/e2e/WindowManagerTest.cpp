@@ -1,5 +1,6 @@
 #include "VirtualDisplay.h"
 #include "display/SettingsText.h"
+#include "support/ChildProcess.h"
 
 #include <QColor>
 #include <QTemporaryDir>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <sys/prctl.h>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -36,7 +36,7 @@ protected:
         // Its only words are about the Debian menu, which the test does not use.
         m_manager.setStandardOutputFile(QProcess::nullDevice());
         m_manager.setStandardErrorFile(QProcess::nullDevice());
-        m_manager.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        PrepareHelper(m_manager, ChildEnd::WithTheTestProcess);
         m_manager.start("openbox", { "--sm-disable" });
         ASSERT_TRUE(m_manager.waitForStarted(5000));
         ASSERT_TRUE(WaitUntil([&] { return RootProperty("_NET_SUPPORTING_WM_CHECK") != 0; }, 10s)) << "openbox did not take the screen";
@@ -59,7 +59,7 @@ protected:
     {
         m_compositor.setProcessEnvironment(m_display.Environment());
         m_compositor.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_compositor.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        PrepareHelper(m_compositor, ChildEnd::WithTheTestProcess);
         m_compositor.start("xcompmgr", {});
         ASSERT_TRUE(m_compositor.waitForStarted(5000));
         ASSERT_TRUE(WaitUntil([&] { return CompositorRuns(); }, 10s)) << "xcompmgr did not take the screen";

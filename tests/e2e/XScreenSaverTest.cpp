@@ -1,5 +1,6 @@
 #include "VirtualDisplay.h"
 #include "os/SessionBusFixtures.h"
+#include "support/ChildProcess.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,7 +15,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 // The real program against a real locker: xscreensaver 6, which counts only input
@@ -92,7 +92,7 @@ public:
         settings.close();
         m_locker.setProcessEnvironment(Environment(systemBus));
         m_locker.setProcessChannelMode(QProcess::MergedChannels);
-        m_locker.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        PrepareHelper(m_locker, ChildEnd::WithTheTestProcess);
         m_locker.start("xscreensaver", { "-no-splash", "-verbose" });
         m_started = m_locker.waitForStarted(5000);
     }

@@ -1,6 +1,7 @@
 #include "os/Carbon.h"
 #include "os/KeyboardGroupLock.h"
 #include "os/ToolkitDisplay.h"
+#include "support/ChildProcess.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,6 +23,7 @@ protected:
     {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("setxkbmap").isEmpty())
             GTEST_SKIP() << "Xvfb and setxkbmap are needed";
+        tavorine::test::PrepareHelper(m_server);
         m_server.start("Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "320x240x24" });
         ASSERT_TRUE(m_server.waitForStarted(5000));
         while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) { }

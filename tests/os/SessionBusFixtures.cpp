@@ -1,4 +1,5 @@
 #include "SessionBusFixtures.h"
+#include "support/ChildProcess.h"
 
 #include <QDBusMessage>
 #include <QDeadlineTimer>
@@ -74,7 +75,7 @@ PrivateSessionBus::PrivateSessionBus(const BusSetup& setup)
         return;
     }
 
-    m_daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    PrepareHelper(m_daemon, ChildEnd::WithTheTestProcess);
     m_daemon.start("dbus-daemon", { "--config-file=" + configPath, "--nofork", "--nopidfile", "--print-address" });
     if (!m_daemon.waitForStarted(startTimeoutMs)) {
         m_error = "dbus-daemon did not start: " + m_daemon.errorString().toStdString();
