@@ -16,12 +16,15 @@ namespace {
 
 constexpr int latinLetters = XK_z - XK_a + 1;
 
-// Ended only by the toolkit's post routine, never by a static destructor: when the
+// Ended as soon as the event loop has ended, never by a static destructor: when the
 // toolkit ends the process itself (its X connection broke), the display is gone and
 // the hold must not talk to it.
 KeyboardGroupLock* g_applicationLock = nullptr;
 
-// Runs as the toolkit's application object goes, before it closes its X display.
+// Runs when the event loop ends, before anything of the end that may wait (the bus
+// reporter's last call), so that the user has their group back at once; else, when the
+// loop never ran, as the toolkit's application object goes, before it closes its X
+// display.
 void EndApplicationLock()
 {
     delete std::exchange(g_applicationLock, nullptr);
@@ -97,6 +100,7 @@ void KeyboardGroupLock::HoldForApplication()
         return;
     }
     g_applicationLock = new KeyboardGroupLock(display);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, EndApplicationLock);
     qAddPostRoutine(EndApplicationLock);
 }
 

@@ -32,9 +32,9 @@ public:
     static int LockedGroup(Display* display);
 
     // Holds the keyboard of the toolkit's X display for the running application: the
-    // first call makes the hold, later calls relock, and the hold ends with the
-    // application object, while the display is still open. Does nothing without an X
-    // display.
+    // first call makes the hold, later calls relock, and the hold ends as soon as the
+    // event loop has ended (when it never ran, with the application object), while the
+    // display is still open. Does nothing without an X display.
     static void HoldForApplication();
 
 private:

@@ -64,10 +64,13 @@ QString NewConnectionName()
 // turns the greeting down, as a bus does once the user has too many connections. So
 // the connection is opened as one to a peer, and the reporter greets the bus itself,
 // waiting a bounded time for the answer.
-std::optional<QDBusConnection> ConnectToBus(const std::string& address)
+// Connecting waits a bounded time too: the program limits every connect() of a local
+// socket, which the bus library makes blocking. A link whose reporter is ending by then
+// does not greet the bus.
+std::optional<QDBusConnection> ConnectToBus(const std::string& address, const std::atomic<bool>& ending)
 {
     QDBusConnection bus = QDBusConnection::connectToPeer(QString::fromStdString(address), NewConnectionName());
-    if (bus.isConnected()) {
+    if (bus.isConnected() && !ending) {
         auto hello = MethodCall(busService, busPath, busService, "Hello");
         if (bus.call(hello, QDBus::Block, replyTimeoutMs).type() == QDBusMessage::ReplyMessage)
             return bus;
@@ -89,7 +92,7 @@ public:
     {
         if (!m_bus || !m_bus->isConnected() || address != m_address) {
             Close();
-            m_bus = ConnectToBus(address);
+            m_bus = ConnectToBus(address, m_ending);
             m_address = address;
         }
         if (!m_bus || m_ending)

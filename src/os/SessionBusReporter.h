@@ -39,10 +39,11 @@ namespace os {
 //   UnInhibit with the cookie releases the inhibition.
 //
 // The bus work runs on a thread of the reporter's own, and a report never waits for it:
-// connecting can stall on a bus daemon that does not answer. Each call that waits for a
-// reply waits two seconds at most, and a report that is under way when the reporter
-// ends stops after its current call, so the end waits at most for that call and the
-// UnInhibit.
+// connecting can stall on a bus daemon that does not answer. Connecting to the bus's
+// socket waits two seconds at most in the program (LocalConnectLimit.cpp), each call
+// that waits for a reply two seconds at most, and a report that is under way when the
+// reporter ends stops after its current step, so the end waits at most for that step and
+// the UnInhibit: about four seconds.
 // Only the unix: entries of an address are ever used, and nothing is started.
 class SessionBusReporter {
 public:

@@ -1,0 +1,241 @@
+#include "VirtualDisplay.h"
+#include "display/SettingsText.h"
+#include "support/ChildProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+
+// The real program with a session bus that hangs as a stuck bus daemon does: its socket
+// listens, its backlog is full and nothing ever accepts. The end must still come at once,
+// give the user their keyboard group back first, and take its signals on the main thread.
+namespace tavorine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The evdev key codes of Esc and Return.
+constexpr int escapeKey = 9;
+constexpr int returnKey = 36;
+
+// A listening unix socket that never accepts, with its backlog filled, so that a blocking
+// connect() to it waits for ever.
+class NeverAcceptingSocket {
+public:
+    explicit NeverAcceptingSocket(const QString& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
+        auto* where = reinterpret_cast<const sockaddr*>(&address);
+        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || bind(m_listener, where, sizeof address) != 0 || listen(m_listener, 0) != 0)
+            return;
+        while (true) {
+            int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (connect(client, where, sizeof address) != 0) {
+                m_full = errno == EAGAIN;
+                close(client);
+                return;
+            }
+            m_waiting.push_back(client);
+        }
+    }
+    ~NeverAcceptingSocket()
+    {
+        for (int client : m_waiting)
+            close(client);
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+    NeverAcceptingSocket(const NeverAcceptingSocket&) = delete;
+    NeverAcceptingSocket& operator=(const NeverAcceptingSocket&) = delete;
+
+    bool Full() const { return m_full; }
+
+private:
+    int m_listener { -1 };
+    std::vector<int> m_waiting;
+    bool m_full { false };
+};
+
+enum class QuitBy { Keys, Sigterm, Sigint };
+
+void PrintTo(QuitBy quit, std::ostream* out)
+{
+    *out << (quit == QuitBy::Keys ? "EscapeThenReturn" : quit == QuitBy::Sigterm ? "Sigterm" : "Sigint");
+}
+
+std::string QuitName(const testing::TestParamInfo<QuitBy>& info)
+{
+    std::ostringstream name;
+    PrintTo(info.param, &name);
+    return name.str();
+}
+
+class StubbornBusTest : public testing::TestWithParam<QuitBy> {
+protected:
+    void SetUp() override
+    {
+        if (std::string missing = MissingProgram({ "Xvfb", "setxkbmap", "xdotool", "xprop" }); !missing.empty())
+            GTEST_SKIP() << missing << " is needed";
+        ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(m_bus.Full()) << "the bus socket's backlog could not be filled";
+        m_keyboard = XOpenDisplay(m_display.Name().toLocal8Bit().constData());
+        ASSERT_NE(m_keyboard, nullptr);
+        // The user works in the Cyrillic group; the clock locks the Latin one, group 1.
+        m_display.Run("setxkbmap", { "-display", m_display.Name(), "-layout", "ru,us" });
+        XkbLockGroup(m_keyboard, XkbUseCoreKbd, 0);
+        XSync(m_keyboard, False);
+        ASSERT_EQ(LockedGroup(), 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_clock.state() != QProcess::NotRunning) {
+            m_clock.kill();
+            m_clock.waitForFinished(5000);
+        }
+        if (m_keyboard)
+            XCloseDisplay(m_keyboard);
+    }
+
+    int LockedGroup() const
+    {
+        XkbStateRec state;
+        return XkbGetState(m_keyboard, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
+    }
+
+    // Starts the clock on the stubborn bus and waits until it has the Latin group locked
+    // and its first report is trying to reach the bus: the toolkit starts its bus thread
+    // for the first connection, with Timer2's first Action, at most 25 seconds in.
+    void StartClockAndWaitForItsBusThread()
+    {
+        QProcessEnvironment environment = m_display.Environment();
+        environment.insert("XDG_CONFIG_HOME", m_folder.path());
+        environment.insert("XDG_RUNTIME_DIR", m_folder.path());
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_socketPath);
+        m_clock.setProcessEnvironment(environment);
+        m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        PrepareHelper(m_clock);
+        m_clock.start(TAVORINE_EXECUTABLE, {});
+        ASSERT_TRUE(m_clock.waitForStarted(5000));
+        ASSERT_TRUE(WaitUntil([&] { return LockedGroup() == 1; }, 20s)) << "locked: " << LockedGroup();
+        ASSERT_TRUE(WaitUntil([&] { return !ThreadsNamed("QDBusConnection").empty(); }, 40s)) << "no report reached for the bus";
+    }
+
+    // The clock's threads (/proc/PID/task) with that name, or all of them for an empty name.
+    std::vector<QString> ThreadsNamed(const QString& name) const
+    {
+        std::vector<QString> found;
+        QDir tasks(QString("/proc/%1/task").arg(m_clock.processId()));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + "/comm"));
+            if (comm.open(QIODevice::ReadOnly) && (name.isEmpty() || comm.readAll().trimmed() == name.toUtf8()))
+                found.push_back(task);
+        }
+        return found;
+    }
+
+    // The signals that a thread of the clock blocks, from its SigBlk line.
+    unsigned long long BlockedSignals(const QString& task) const
+    {
+        QFile status(QString("/proc/%1/task/%2/status").arg(m_clock.processId()).arg(task));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigBlk:"))
+                return line.mid(7).trimmed().toULongLong(nullptr, 16);
+        }
+        return 0;
+    }
+
+    void Press(int keycode)
+    {
+        XTestFakeKeyEvent(m_keyboard, keycode, True, CurrentTime);
+        XTestFakeKeyEvent(m_keyboard, keycode, False, CurrentTime);
+        XSync(m_keyboard, False);
+    }
+
+    void Quit(QuitBy quit)
+    {
+        if (quit == QuitBy::Keys) {
+            Press(escapeKey);
+            ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
+            Press(returnKey);
+        } else {
+            ::kill(static_cast<pid_t>(m_clock.processId()), quit == QuitBy::Sigterm ? SIGTERM : SIGINT);
+        }
+    }
+
+    // The end may wait for the bus's connect() and its greeting, two seconds each.
+    void ExpectPromptEndWithZero()
+    {
+        EXPECT_TRUE(m_clock.waitForFinished(10000)) << "the clock did not end within ten seconds";
+        EXPECT_EQ(m_clock.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_clock.exitCode(), 0);
+    }
+
+    VirtualDisplay m_display { 1024, 768 };
+    QTemporaryDir m_folder;
+    QString m_socketPath { m_folder.filePath("bus") };
+    NeverAcceptingSocket m_bus { m_socketPath };
+    QProcess m_clock;
+    Display* m_keyboard { nullptr };
+};
+
+class StubbornBusEndTest : public StubbornBusTest { };
+
+TEST_P(StubbornBusEndTest, TheClockEndsAtOnceWithTheUsersGroupBack)
+{
+    StartClockAndWaitForItsBusThread();
+    Quit(GetParam());
+    ExpectPromptEndWithZero();
+    EXPECT_EQ(LockedGroup(), 0) << "the user's keyboard group was not given back";
+    if (GetParam() == QuitBy::Keys) {
+        // Esc as the first key after an opening without settings stores the opacity as 0.
+        EXPECT_EQ(SettingsFileBytes(m_folder.path()), SettingsText({ "80", "120", "0" }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quit, StubbornBusEndTest, testing::Values(QuitBy::Keys, QuitBy::Sigterm), QuitName);
+
+class TerminationSignalTest : public StubbornBusTest { };
+
+// A termination signal may go to any thread that does not block it; only the main
+// thread, whose thread id is the process id, may take one.
+TEST_P(TerminationSignalTest, OnlyTheMainThreadTakesItAndItEndsTheClockWithZero)
+{
+    StartClockAndWaitForItsBusThread();
+    const unsigned long long termination = (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1));
+    std::vector<QString> threads = ThreadsNamed({});
+    EXPECT_GE(threads.size(), 3U) << "the X event reader and the bus threads were expected";
+    for (const QString& task : threads) {
+        if (task.toLongLong() != m_clock.processId()) {
+            EXPECT_EQ(BlockedSignals(task) & termination, termination) << "thread " << task.toStdString() << " can take the signals";
+        }
+    }
+    Quit(GetParam());
+    ExpectPromptEndWithZero();
+    EXPECT_EQ(LockedGroup(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalTest, testing::Values(QuitBy::Sigterm, QuitBy::Sigint), QuitName);
+
+}
+}
