@@ -1,4 +1,5 @@
 #include "VirtualDisplay.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +46,7 @@ public:
 
     void Start()
     {
+        PrepareHelper(m_process);
         m_process.start(TAVORINE_EXECUTABLE, {});
         ASSERT_TRUE(m_process.waitForStarted(5000));
     }

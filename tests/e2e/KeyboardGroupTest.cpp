@@ -1,5 +1,6 @@
 #include "VirtualDisplay.h"
 #include "display/SettingsText.h"
+#include "support/ChildProcess.h"
 
 #include <QTemporaryDir>
 
@@ -63,6 +64,7 @@ protected:
         environment.insert("XDG_CONFIG_HOME", m_config.path());
         m_clock.setProcessEnvironment(environment);
         m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        PrepareHelper(m_clock);
         m_clock.start(TAVORINE_EXECUTABLE, {});
         ASSERT_TRUE(m_clock.waitForStarted(5000));
         ASSERT_TRUE(WaitUntil([&] { return HasFocus("Tavorine"); }, 20s)) << "the clock's window never took the keyboard";

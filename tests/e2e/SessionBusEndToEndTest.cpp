@@ -1,5 +1,6 @@
 #include "VirtualDisplay.h"
 #include "os/SessionBusFixtures.h"
+#include "support/ChildProcess.h"
 
 #include <QColor>
 #include <QDir>
@@ -70,6 +71,7 @@ protected:
             environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(*busAddress));
         m_clock.setProcessEnvironment(environment);
         m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        PrepareHelper(m_clock);
         m_clock.start(TAVORINE_EXECUTABLE, {});
         ASSERT_TRUE(m_clock.waitForStarted(5000));
         ASSERT_TRUE(RunEventsUntil([&] { return !m_display.FindWindow("Tavorine").isEmpty(); }, 20s)) << "the clock's window never appeared";

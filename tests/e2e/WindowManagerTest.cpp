@@ -73,6 +73,7 @@ protected:
         environment.insert("XDG_CONFIG_HOME", m_config.path());
         m_clock.setProcessEnvironment(environment);
         m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        PrepareHelper(m_clock);
         m_clock.start(TAVORINE_EXECUTABLE, {});
         if (!WaitUntil([&] { return WindowTitled("Tavorine") != 0; }, 20s)) {
             ADD_FAILURE() << "the clock's window never appeared";

@@ -113,6 +113,7 @@ public:
     {
         m_clock.setProcessEnvironment(m_locker.processEnvironment());
         m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        PrepareHelper(m_clock);
         m_clock.start(TAVORINE_EXECUTABLE, {});
     }
     QProcess& Clock() { return m_clock; }
