@@ -1,6 +1,7 @@
 #include "VirtualDisplay.h"
 #include "display/SettingsText.h"
 #include "support/ChildProcess.h"
+#include "support/NeverAcceptingSocket.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
@@ -31,47 +28,6 @@ using namespace std::chrono_literals;
 // The evdev key codes of Esc and Return.
 constexpr int escapeKey = 9;
 constexpr int returnKey = 36;
-
-// A listening unix socket that never accepts, with its backlog filled, so that a blocking
-// connect() to it waits for ever.
-class NeverAcceptingSocket {
-public:
-    explicit NeverAcceptingSocket(const QString& path)
-    {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
-        auto* where = reinterpret_cast<const sockaddr*>(&address);
-        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_listener < 0 || bind(m_listener, where, sizeof address) != 0 || listen(m_listener, 0) != 0)
-            return;
-        while (true) {
-            int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (connect(client, where, sizeof address) != 0) {
-                m_full = errno == EAGAIN;
-                close(client);
-                return;
-            }
-            m_waiting.push_back(client);
-        }
-    }
-    ~NeverAcceptingSocket()
-    {
-        for (int client : m_waiting)
-            close(client);
-        if (m_listener >= 0)
-            close(m_listener);
-    }
-    NeverAcceptingSocket(const NeverAcceptingSocket&) = delete;
-    NeverAcceptingSocket& operator=(const NeverAcceptingSocket&) = delete;
-
-    bool Full() const { return m_full; }
-
-private:
-    int m_listener { -1 };
-    std::vector<int> m_waiting;
-    bool m_full { false };
-};
 
 enum class QuitBy { Keys, Sigterm, Sigint };
 
