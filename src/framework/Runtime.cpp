@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
-#include <pthread.h>
-#include <sys/signalfd.h>
 #include <map>
 #include <optional>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <utility>
 
