@@ -63,19 +63,20 @@ QString NewConnectionName()
 // limit for a bus that does not answer, and it aborts the whole process when the bus
 // turns the greeting down, as a bus does once the user has too many connections. So
 // the connection is opened as one to a peer, and the reporter greets the bus itself,
-// waiting a bounded time for the answer.
-// Connecting waits a bounded time too: the program limits every connect() of a local
-// socket, which the bus library makes blocking. A link whose reporter is ending by then
-// does not greet the bus.
+// waiting a bounded time for the answer. The bus library's blocking connect() waits a
+// bounded time as well, since the program limits every connect() of a local socket
+// (LocalConnectLimit.cpp). A link whose reporter is ending by then does not greet the bus.
 std::optional<QDBusConnection> ConnectToBus(const std::string& address, const std::atomic<bool>& ending)
 {
-    QDBusConnection bus = QDBusConnection::connectToPeer(QString::fromStdString(address), NewConnectionName());
+    QString name = NewConnectionName();
+    QDBusConnection bus = QDBusConnection::connectToPeer(QString::fromStdString(address), name);
     if (bus.isConnected() && !ending) {
         auto hello = MethodCall(busService, busPath, busService, "Hello");
         if (bus.call(hello, QDBus::Block, replyTimeoutMs).type() == QDBusMessage::ReplyMessage)
             return bus;
     }
-    QDBusConnection::disconnectFromPeer(bus.name());
+    // A connection that failed stays known under its name until it is let go.
+    QDBusConnection::disconnectFromPeer(name);
     return std::nullopt;
 }
 
