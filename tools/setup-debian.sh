@@ -21,6 +21,8 @@ packages=(
     # A font with Japanese characters, so that the quit question is legible.
     fonts-vlgothic
     procps
+    # Zone files, which the time-zone test binds over /etc/localtime in a namespace of its own.
+    tzdata
 )
 
 missing=()
