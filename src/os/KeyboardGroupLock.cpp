@@ -49,14 +49,14 @@ void KeyboardGroupLock::Relock()
 {
     if (m_previous < 0)
         return;
-    m_locked = LatinGroup(m_display);
+    m_locked = LatinGroup(m_display, m_previous);
     if (LockedGroup(m_display) == m_locked)
         return;
     XkbLockGroup(m_display, XkbUseCoreKbd, m_locked);
     XFlush(m_display);
 }
 
-int KeyboardGroupLock::LatinGroup(Display* display)
+int KeyboardGroupLock::LatinGroup(Display* display, int preferred)
 {
     // A fresh copy of the keymap: the one that Xlib keeps is not refreshed when the
     // toolkit, not Xlib, reads the display's events.
@@ -72,6 +72,8 @@ int KeyboardGroupLock::LatinGroup(Display* display)
         }
     }
     XkbFreeKeyboard(keymap, 0, True);
+    if (preferred >= 0 && preferred < XkbNumKbdGroups && letters[preferred].count() > latinLetters / 2)
+        return preferred;
     for (int group = 0; group < XkbNumKbdGroups; ++group) {
         if (letters[group].count() > latinLetters / 2)
             return group;

@@ -4,10 +4,11 @@ typedef struct _XDisplay Display;
 
 namespace os {
 
-// Holds an X keyboard on its Latin layout group, so that keys reach the program as the
+// Holds an X keyboard on a Latin layout group, so that keys reach the program as the
 // Latin characters printed on them, and gives the user back the group they had when the
 // hold ends. A user may keep several layouts (groups) in one keymap, in any order: the
-// Latin one is found in the keymap, not assumed to come first.
+// Latin one is found in the keymap, not assumed to come first, and a Latin layout that
+// the user already types in is kept.
 class KeyboardGroupLock {
 public:
     // Remembers the group locked now and locks the Latin group of the display's core
@@ -20,14 +21,14 @@ public:
     KeyboardGroupLock(const KeyboardGroupLock&) = delete;
     KeyboardGroupLock& operator=(const KeyboardGroupLock&) = delete;
 
-    // Locks the Latin group again, looked up anew in case the keymap changed; the group
-    // to give back stays the one from the start.
+    // Locks the Latin group again, chosen as at the start but in the keymap as it is now,
+    // in case it changed; the group to give back stays the one from the start.
     void Relock();
 
-    // The first group whose keys give, at their first level, more than half of the letters
-    // a to z; group 0 when no group does, as a keyboard without a Latin layout has no
-    // better choice.
-    static int LatinGroup(Display* display);
+    // The group to hold: `preferred` when its keys give, at their first level, more than
+    // half of the letters a to z; else the first group that does; else group 0, as a
+    // keyboard without a Latin layout has no better choice.
+    static int LatinGroup(Display* display, int preferred = -1);
     // The group locked on the display's core keyboard, or -1 when it cannot be read.
     static int LockedGroup(Display* display);
 

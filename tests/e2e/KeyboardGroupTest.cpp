@@ -101,6 +101,7 @@ struct Keymap {
     const char* name;
     const char* layouts;
     int userGroup;
+    // The group that the clock holds while it runs.
     int latinGroup;
     // Two presses of the key that is ";" in a Latin layout take 100 down to 90.
     const char* savedOpacity;
@@ -135,7 +136,10 @@ TEST_P(KeyboardGroupOfKeymapTest, TheOpacityKeyTypesInTheLatinGroupAndTheQuitGiv
 INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupOfKeymapTest,
     ::testing::Values(Keymap { "LatinFirst", "us,ru", 1, 0, "90" }, Keymap { "LatinSecond", "ru,us", 0, 1, "90" },
         // Without a Latin layout the key stays a Cyrillic letter, which is no command.
-        Keymap { "NoLatin", "ru,gr", 1, 0, "100" }),
+        Keymap { "NoLatin", "ru,gr", 1, 0, "100" },
+        // The user already types in a Latin layout, which the clock keeps: in the first
+        // group the key would type a letter, not ";".
+        Keymap { "GermanWithUsInUse", "de,us", 1, 1, "90" }, Keymap { "FrenchWithUsInUse", "fr,us", 1, 1, "90" }),
     [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardGroupTest, ATerminationSignalGivesTheUsersGroupBackToo)

@@ -76,7 +76,7 @@ TEST_F(KeyScriptTest, DoesNothingWithoutAnXDisplay)
     EXPECT_EQ(LockedGroup(), 0);
 }
 
-TEST_F(KeyboardGroupLockTest, LocksTheFirstLatinGroupAndGivesBackTheGroupLockedBefore)
+TEST_F(KeyboardGroupLockTest, LocksTheLatinGroupInUseOrElseTheFirstAndGivesBackTheGroupLockedBefore)
 {
     struct Case {
         const char* layouts;
@@ -91,11 +91,16 @@ TEST_F(KeyboardGroupLockTest, LocksTheFirstLatinGroupAndGivesBackTheGroupLockedB
         { "ru,gr,us", 1, 2 },
         // No Latin layout at all: the first group, as before.
         { "ru,gr", 1, 0 },
+        // A Latin layout that the user types in is kept, wherever it stands.
+        { "de,us", 1, 1 },
+        { "fr,us", 1, 1 },
+        { "ru,de,us", 2, 2 },
+        { "ru,de,us", 0, 1 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.layouts);
+        SCOPED_TRACE(testing::Message() << c.layouts << " from group " << c.userGroup);
         SetKeymap(c.layouts, c.userGroup);
-        EXPECT_EQ(os::KeyboardGroupLock::LatinGroup(m_display), c.latinGroup);
+        EXPECT_EQ(os::KeyboardGroupLock::LatinGroup(m_display, c.userGroup), c.latinGroup);
         {
             os::KeyboardGroupLock lock(m_display);
             EXPECT_EQ(LockedGroup(), c.latinGroup);
