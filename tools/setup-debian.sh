@@ -12,6 +12,8 @@ packages=(
     # Keyboard layouts for the virtual display, and keys pressed in whatever layout
     # group is locked (xdotool locks group 0 around each key it presses by key code).
     x11-xkb-utils libxtst-dev
+    # The characters of a key symbol, for keys read in the layout group that the clock holds.
+    libxkbcommon-dev
     # A private session bus for the desktop-activity tests, and dbus-launch, with which
     # the bus library would start a bus daemon for a display that has none.
     dbus-daemon dbus-x11

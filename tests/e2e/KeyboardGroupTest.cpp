@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 
 // The evdev key codes of the keys that the runs press.
 constexpr int semicolonKey = 47;
+constexpr int pKey = 33;
 constexpr int escapeKey = 9;
 constexpr int returnKey = 36;
 
@@ -84,6 +85,23 @@ protected:
         XSync(m_keyboard, False);
     }
 
+    // Starts the clock on the user's layouts and waits until it holds the Latin group.
+    void StartClockOn(const char* layouts, int userGroup, int latinGroup)
+    {
+        SetKeymap(layouts, userGroup);
+        StartClock();
+        ASSERT_TRUE(WaitUntil([&] { return LockedGroup() == latinGroup; }, 5s)) << "locked: " << LockedGroup();
+    }
+
+    // Esc, then OK to the quit question: the clock saves its settings and ends.
+    void QuitWithOk()
+    {
+        Press(escapeKey);
+        ASSERT_TRUE(WaitUntil([&] { return HasFocus("確認"); }, 10s)) << "the quit question never took the keyboard";
+        Press(returnKey);
+        EXPECT_EQ(WaitForExit(), 0);
+    }
+
     int WaitForExit()
     {
         EXPECT_TRUE(m_clock.waitForFinished(15000)) << "the clock did not end";
@@ -103,7 +121,8 @@ struct Keymap {
     int userGroup;
     // The group that the clock holds while it runs.
     int latinGroup;
-    // Two presses of the key that is ";" in a Latin layout take 100 down to 90.
+    // The opacity saved at quit: 90 when the keys typed their Latin characters, 100 when
+    // they typed none.
     const char* savedOpacity;
 };
 
@@ -118,16 +137,12 @@ class KeyboardGroupOfKeymapTest : public KeyboardGroupTest, public ::testing::Wi
 TEST_P(KeyboardGroupOfKeymapTest, TheOpacityKeyTypesInTheLatinGroupAndTheQuitGivesTheUsersGroupBack)
 {
     const Keymap& keymap = GetParam();
-    SetKeymap(keymap.layouts, keymap.userGroup);
-    StartClock();
-    EXPECT_TRUE(WaitUntil([&] { return LockedGroup() == keymap.latinGroup; }, 5s)) << "locked: " << LockedGroup();
+    ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
 
+    // Two presses of the key that is ";" in a Latin layout take 100 down to 90.
     Press(semicolonKey);
     Press(semicolonKey);
-    Press(escapeKey);
-    ASSERT_TRUE(WaitUntil([&] { return HasFocus("確認"); }, 10s)) << "the quit question never took the keyboard";
-    Press(returnKey);
-    EXPECT_EQ(WaitForExit(), 0);
+    ASSERT_NO_FATAL_FAILURE(QuitWithOk());
 
     EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
     EXPECT_EQ(LockedGroup(), keymap.userGroup);
@@ -142,13 +157,38 @@ INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupOfKeymapTest,
         Keymap { "GermanWithUsInUse", "de,us", 1, 1, "90" }, Keymap { "FrenchWithUsInUse", "fr,us", 1, 1, "90" }),
     [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
 
+class KeyboardGroupMovedTest : public KeyboardGroupTest, public ::testing::WithParamInterface<Keymap> { };
+
+// A desktop that owns the layout (a Wayland compositor under XWayland) puts its own group
+// back soon after the clock locks the Latin one. The keys still type what they type in
+// the Latin group, and the group that the desktop chose stays at the end.
+TEST_P(KeyboardGroupMovedTest, KeysTypeInTheHeldGroupAfterTheDesktopMovesTheGroup)
+{
+    const Keymap& keymap = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
+    // Another client moves the group back; the keymap stays as it is.
+    XkbLockGroup(m_keyboard, XkbUseCoreKbd, keymap.userGroup);
+    XSync(m_keyboard, False);
+    ASSERT_EQ(LockedGroup(), keymap.userGroup);
+
+    // 100 down three steps to 85, then one up: only when both keys work is it 90.
+    for (int key : { semicolonKey, semicolonKey, semicolonKey, pKey })
+        Press(key);
+    ASSERT_NO_FATAL_FAILURE(QuitWithOk());
+
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
+    EXPECT_EQ(LockedGroup(), keymap.userGroup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupMovedTest,
+    ::testing::Values(Keymap { "LatinSecond", "ru,us", 0, 1, "90" }, Keymap { "LatinFirst", "us,ru", 1, 0, "90" }),
+    [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
+
 TEST_F(KeyboardGroupTest, ATerminationSignalGivesTheUsersGroupBackToo)
 {
     for (int signal : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(signal);
-        SetKeymap("ru,us", 0);
-        StartClock();
-        EXPECT_TRUE(WaitUntil([&] { return LockedGroup() == 1; }, 5s)) << "locked: " << LockedGroup();
+        ASSERT_NO_FATAL_FAILURE(StartClockOn("ru,us", 0, 1));
         ::kill(static_cast<pid_t>(m_clock.processId()), signal);
         EXPECT_EQ(WaitForExit(), 0);
         EXPECT_EQ(LockedGroup(), 0);

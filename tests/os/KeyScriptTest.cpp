@@ -109,6 +109,50 @@ TEST_F(KeyboardGroupLockTest, LocksTheLatinGroupInUseOrElseTheFirstAndGivesBackT
     }
 }
 
+// A desktop that owns the layout may lock its own group again at any time; the keys are
+// still read in the held group, at the level that their modifiers select.
+TEST_F(KeyboardGroupLockTest, TranslatesKeysInTheHeldGroupWhateverGroupIsLockedNow)
+{
+    struct Case {
+        unsigned int keyCode;
+        unsigned int modifiers;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 47, 0, ";" },
+        { 47, ShiftMask, ":" },
+        { 33, 0, "p" },
+        { 33, ShiftMask, "P" },
+        { 33, LockMask, "P" },
+        { 33, ControlMask, "\x10" },
+        // The state names the group locked now, which is not the one read.
+        { 33, XkbBuildCoreState(ShiftMask, 0), "P" },
+        { 9, 0, "\x1b" },
+        // Shift alone types nothing.
+        { 50, ShiftMask, "" },
+    };
+    SetKeymap("ru,us", 0);
+    os::KeyboardGroupLock lock(m_display);
+    ASSERT_EQ(LockedGroup(), 1);
+    LockGroup(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.keyCode << ", modifiers " << c.modifiers);
+        EXPECT_EQ(lock.Translate(c.keyCode, c.modifiers), std::optional<fw::String>(c.text));
+    }
+    // No key has that code: the key is left to the toolkit.
+    EXPECT_EQ(lock.Translate(3, 0), std::nullopt);
+}
+
+TEST_F(KeyboardGroupLockTest, UninstallsItsTranslationWhenItEnds)
+{
+    SetKeymap("ru,us", 0);
+    {
+        os::KeyboardGroupLock lock(m_display);
+        fw::KeyTranslator::Install(&lock);
+    }
+    EXPECT_EQ(fw::KeyTranslator::Installed(), nullptr);
+}
+
 TEST_F(KeyboardGroupLockTest, LeavesAGroupThatTheUserChoseWhileItHeld)
 {
     SetKeymap("ru,us,gr", 2);
