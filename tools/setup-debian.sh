@@ -14,6 +14,8 @@ packages=(
     x11-xkb-utils libxtst-dev
     # The characters of a key symbol, for keys read in the layout group that the clock holds.
     libxkbcommon-dev
+    # A real Wayland compositor that runs the clock's X server and resets its layout group.
+    weston xwayland
     # A private session bus for the desktop-activity tests, and dbus-launch, with which
     # the bus library would start a bus daemon for a display that has none.
     dbus-daemon dbus-x11

@@ -1,10 +1,13 @@
 #include "VirtualDisplay.h"
 #include "display/SettingsText.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/XKBlib.h>
@@ -51,10 +54,12 @@ protected:
         ASSERT_EQ(LockedGroup(), group) << layouts;
     }
 
-    int LockedGroup() const
+    int LockedGroup() const { return LockedGroup(m_keyboard); }
+
+    static int LockedGroup(Display* display)
     {
         XkbStateRec state;
-        return XkbGetState(m_keyboard, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
+        return XkbGetState(display, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
     }
 
     // Starts the clock and waits until its window has the keyboard's focus.
@@ -183,6 +188,150 @@ TEST_P(KeyboardGroupMovedTest, KeysTypeInTheHeldGroupAfterTheDesktopMovesTheGrou
 INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupMovedTest,
     ::testing::Values(Keymap { "LatinSecond", "ru,us", 0, 1, "90" }, Keymap { "LatinFirst", "us,ru", 1, 0, "90" }),
     [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
+
+// The same under a real Wayland compositor, Weston, whose keyboard is the virtual
+// display's: it runs the clock's X server (Xwayland) and gives it its own layout group
+// whenever it gives a window the keyboard, which it does just after the clock has locked
+// the Latin group. Keys go through XTEST to the compositor, which passes them on.
+class CompositorKeyboardTest : public KeyboardGroupTest {
+protected:
+    void SetUp() override
+    {
+        KeyboardGroupTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (std::string missing = MissingProgram({ "weston", "Xwayland" }); !missing.empty())
+            GTEST_SKIP() << missing << " is needed";
+        ASSERT_TRUE(m_runtime.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (m_clock.state() != QProcess::NotRunning) {
+            m_clock.kill();
+            m_clock.waitForFinished(5000);
+        }
+        if (m_xwayland)
+            XCloseDisplay(m_xwayland);
+        m_compositor.terminate();
+        m_compositor.waitForFinished(5000);
+        KeyboardGroupTest::TearDown();
+    }
+
+    // Starts Weston on the virtual display, which takes its keymap from there, and opens a
+    // connection to its X server, which Weston starts for the first X client.
+    void StartCompositor()
+    {
+        QProcessEnvironment environment = m_display.Environment();
+        environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        environment.insert("XDG_CONFIG_HOME", m_runtime.path());
+        m_compositor.setProcessEnvironment(environment);
+        m_compositor.setStandardOutputFile(QProcess::nullDevice());
+        m_compositor.setStandardErrorFile(QProcess::nullDevice());
+        m_compositor.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_compositor.start("weston", { "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--socket=tavorine-test",
+                                         "--width=1024", "--height=700", "--log=" + m_runtime.filePath("weston.log") });
+        ASSERT_TRUE(m_compositor.waitForStarted(5000));
+        ASSERT_TRUE(WaitUntil([&] { return !XwaylandName().isEmpty(); }, 20s)) << "Weston did not start its X server";
+        m_xwayland = XOpenDisplay(XwaylandName().toLocal8Bit().constData());
+        ASSERT_NE(m_xwayland, nullptr) << "Weston's X server did not start";
+        XkbSelectEventDetails(m_xwayland, XkbUseCoreKbd, XkbStateNotify, XkbGroupLockMask, XkbGroupLockMask);
+        XSync(m_xwayland, False);
+    }
+
+    // The display that Weston's X server listens on, as its log names it.
+    QString XwaylandName() const
+    {
+        QFile log(m_runtime.filePath("weston.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression listening("xserver listening on display (:[0-9]+)");
+        QRegularExpressionMatch match = listening.match(QString::fromUtf8(log.readAll()));
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
+    void StartClockOnCompositor()
+    {
+        QProcessEnvironment environment = m_display.Environment();
+        environment.insert("DISPLAY", XwaylandName());
+        environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        environment.insert("XDG_CONFIG_HOME", m_config.path());
+        environment.remove("WAYLAND_DISPLAY");
+        m_clock.setProcessEnvironment(environment);
+        m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_clock.start(TAVORINE_EXECUTABLE, {});
+        ASSERT_TRUE(m_clock.waitForStarted(5000));
+    }
+
+    // Reads the group changes of Weston's X server that have come; true once one of them
+    // locked the group.
+    bool SawGroupLocked(int group)
+    {
+        while (XPending(m_xwayland)) {
+            XEvent event;
+            XNextEvent(m_xwayland, &event);
+            auto& state = reinterpret_cast<XkbEvent&>(event).state;
+            if (state.xkb_type == XkbStateNotify && state.locked_group == group)
+                m_sawLocked = true;
+        }
+        return m_sawLocked;
+    }
+
+    // The title of the window that has the keyboard of Weston's X server.
+    std::string FocusedTitle() const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_xwayland, &focus, &revert);
+        if (focus <= PointerRoot)
+            return {};
+        Atom name = XInternAtom(m_xwayland, "_NET_WM_NAME", False);
+        Atom utf8 = XInternAtom(m_xwayland, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(m_xwayland, focus, name, 0, 256, False, utf8, &type, &format, &count, &after, &data) == Success && data)
+            title.assign(reinterpret_cast<char*>(data), count);
+        if (data)
+            XFree(data);
+        return title;
+    }
+
+    // Keys go to the window under the pointer of a display without a window manager.
+    void PointAtCompositor()
+    {
+        XTestFakeMotionEvent(m_keyboard, 0, 500, 300, CurrentTime);
+        XSync(m_keyboard, False);
+    }
+
+    QTemporaryDir m_runtime;
+    QProcess m_compositor;
+    Display* m_xwayland { nullptr };
+    bool m_sawLocked { false };
+};
+
+TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack)
+{
+    SetKeymap("ru,us", 0);
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    ASSERT_NO_FATAL_FAILURE(StartClockOnCompositor());
+    ASSERT_TRUE(WaitUntil([&] { return SawGroupLocked(1) && LockedGroup(m_xwayland) == 0; }, 20s))
+        << "the clock never held the Latin group, or Weston never put its own back; locked: " << LockedGroup(m_xwayland);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "Tavorine"; }, 10s)) << "the clock's window never took the keyboard";
+
+    PointAtCompositor();
+    for (int key : { semicolonKey, semicolonKey, semicolonKey, pKey, escapeKey })
+        Press(key);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "確認"; }, 10s)) << "the quit question never took the keyboard";
+    Press(returnKey);
+    EXPECT_EQ(WaitForExit(), 0);
+
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", "90" }));
+    EXPECT_EQ(LockedGroup(m_xwayland), 0);
+}
 
 TEST_F(KeyboardGroupTest, ATerminationSignalGivesTheUsersGroupBackToo)
 {
