@@ -74,6 +74,7 @@ TEST_F(KeyScriptTest, DoesNothingWithoutAnXDisplay)
         os::KeyScript(code);
     XSync(m_display, False);
     EXPECT_EQ(LockedGroup(), 0);
+    EXPECT_EQ(fw::KeyTranslator::Installed(), nullptr);
 }
 
 TEST_F(KeyboardGroupLockTest, LocksTheLatinGroupInUseOrElseTheFirstAndGivesBackTheGroupLockedBefore)
