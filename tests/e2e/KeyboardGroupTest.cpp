@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <bitset>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -26,6 +27,7 @@ constexpr int semicolonKey = 47;
 constexpr int pKey = 33;
 constexpr int escapeKey = 9;
 constexpr int returnKey = 36;
+constexpr int shiftKey = 50;
 
 class KeyboardGroupTest : public ::testing::Test {
 protected:
@@ -191,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupMovedTest,
 
 // The same under a real Wayland compositor, Weston, whose keyboard is the virtual
 // display's: it runs the clock's X server (Xwayland) and gives it its own layout group
-// whenever it gives a window the keyboard, which it does just after the clock has locked
-// the Latin group. Keys go through XTEST to the compositor, which passes them on.
+// whenever it gives a window the keyboard or the modifiers change. Keys go through XTEST
+// to the compositor, which passes them on.
 class CompositorKeyboardTest : public KeyboardGroupTest {
 protected:
     void SetUp() override
@@ -264,17 +266,17 @@ protected:
     }
 
     // Reads the group changes of Weston's X server that have come; true once one of them
-    // locked the group.
+    // locked that group.
     bool SawGroupLocked(int group)
     {
         while (XPending(m_xwayland)) {
             XEvent event;
             XNextEvent(m_xwayland, &event);
             auto& state = reinterpret_cast<XkbEvent&>(event).state;
-            if (state.xkb_type == XkbStateNotify && state.locked_group == group)
-                m_sawLocked = true;
+            if (state.xkb_type == XkbStateNotify)
+                m_groupsLocked.set(state.locked_group);
         }
-        return m_sawLocked;
+        return m_groupsLocked.test(group);
     }
 
     // The title of the window that has the keyboard of Weston's X server.
@@ -310,7 +312,7 @@ protected:
     QTemporaryDir m_runtime;
     QProcess m_compositor;
     Display* m_xwayland { nullptr };
-    bool m_sawLocked { false };
+    std::bitset<XkbNumKbdGroups> m_groupsLocked;
 };
 
 TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack)
@@ -318,11 +320,14 @@ TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack
     SetKeymap("ru,us", 0);
     ASSERT_NO_FATAL_FAILURE(StartCompositor());
     ASSERT_NO_FATAL_FAILURE(StartClockOnCompositor());
-    ASSERT_TRUE(WaitUntil([&] { return SawGroupLocked(1) && LockedGroup(m_xwayland) == 0; }, 20s))
-        << "the clock never held the Latin group, or Weston never put its own back; locked: " << LockedGroup(m_xwayland);
+    ASSERT_TRUE(WaitUntil([&] { return SawGroupLocked(1); }, 20s)) << "the clock never held the Latin group";
     ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "Tavorine"; }, 10s)) << "the clock's window never took the keyboard";
 
+    // Weston gives its group with every change of the modifiers too; the window's taking
+    // the keyboard may have come before the clock's lock or after it.
     PointAtCompositor();
+    Press(shiftKey);
+    ASSERT_TRUE(WaitUntil([&] { return LockedGroup(m_xwayland) == 0; }, 10s)) << "Weston never put its own group back";
     for (int key : { semicolonKey, semicolonKey, semicolonKey, pKey, escapeKey })
         Press(key);
     ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "確認"; }, 10s)) << "the quit question never took the keyboard";
