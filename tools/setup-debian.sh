@@ -24,6 +24,9 @@ packages=(
     xscreensaver openbox xcompmgr
     # A font with Japanese characters, so that the quit question is legible.
     fonts-vlgothic
+    # A Wayland compositor with XWayland for the Wayland-session tests, and the toolkit's
+    # Wayland plugin, which a user's machine may have and which must not take the clock off X11.
+    weston xwayland qt6-wayland
     procps
     # Zone files, which the time-zone test binds over /etc/localtime in a namespace of its own.
     tzdata
