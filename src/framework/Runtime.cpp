@@ -290,7 +290,7 @@ void RuntimeInit(int& argc, char** argv)
     // clock grew by about 0.1 kB with every quit question. The program's threads allocate
     // little, so sharing one arena costs nothing that shows.
     mallopt(M_ARENA_MAX, 1);
-    ToolkitEnvironment::KeepToolkitOffSessionBus();
+    ToolkitEnvironment::Prepare();
     state.application = StartToolkit(argc, argv);
     // The loop ends only when the program quits: closing a message box while no other
     // window is visible must not end it.
