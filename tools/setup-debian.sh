@@ -14,8 +14,6 @@ packages=(
     x11-xkb-utils libxtst-dev
     # The characters of a key symbol, for keys read in the layout group that the clock holds.
     libxkbcommon-dev
-    # A real Wayland compositor that runs the clock's X server and resets its layout group.
-    weston xwayland
     # A private session bus for the desktop-activity tests, and dbus-launch, with which
     # the bus library would start a bus daemon for a display that has none.
     dbus-daemon dbus-x11
@@ -24,8 +22,9 @@ packages=(
     xscreensaver openbox xcompmgr
     # A font with Japanese characters, so that the quit question is legible.
     fonts-vlgothic
-    # A Wayland compositor with XWayland for the Wayland-session tests, and the toolkit's
-    # Wayland plugin, which a user's machine may have and which must not take the clock off X11.
+    # A real Wayland compositor with XWayland, for the Wayland-session tests and the keyboard
+    # test whose compositor resets the layout group, and the toolkit's Wayland plugin, which
+    # a user's machine may have and which must not take the clock off X11.
     weston xwayland qt6-wayland
     procps
     # Zone files, which the time-zone test binds over /etc/localtime in a namespace of its own.
