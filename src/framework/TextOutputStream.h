@@ -20,13 +20,17 @@ public:
     // Appends the text as UTF-8 (String::ToUtf8). A failed write is remembered and makes
     // Close fail; writes after Close are ignored.
     void Write(const String& text);
-    // Flushes the text to disk, puts the new file in the target's place and flushes the
-    // folder. False when anything failed on the way (a full disk, say): the temporary is
-    // then removed and the target left as it was, except when only the final flush of the
-    // folder failed, where the new text is in place but may not survive a crash. Each such
-    // failure writes "Tavorine: cannot save <target>: <reason>" on stderr, with the reason
-    // of the step that failed (write, flush, close or rename). A second Close gives false
-    // and says nothing.
+    // Flushes the text to disk and puts the new file in the target's place. False when
+    // anything failed on the way (a full disk, say): the temporary is then removed and the
+    // target left as it was. Once the new file has taken the target's place, the save has
+    // succeeded: the folder is then flushed as well, so that the new entry survives a
+    // crash, where the folder can be opened (one that its user may write but not list
+    // cannot, and its entry reaches the disk with the system's own flush); a folder that
+    // fails to flush says "Tavorine: cannot flush the folder of <target>: <reason>" on
+    // stderr and the save still succeeds.
+    // Each failure writes "Tavorine: cannot save <target>: <reason>" on stderr, with the
+    // reason of the step that failed (write, flush, close or rename). A second Close gives
+    // false and says nothing.
     [[nodiscard]] bool Close();
 
 private:
