@@ -162,15 +162,18 @@ std::filesystem::path FollowLinks(std::filesystem::path path, int& error)
 
 constexpr std::string_view TemporaryAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t TemporaryLetters = 6;
+// The program's own mark in its temporaries' names, which no user or other tool chooses:
+// only a name that holds it can be a temporary of a killed save.
+constexpr std::string_view TemporaryMarker = "tavorine-save-";
 
-// ".<name>." with the name shortened so that the temporary's name stays within the file
-// system's limit.
+// ".<name>.tavorine-save-" with the name shortened so that the temporary's name stays
+// within the file system's limit.
 std::string TemporaryPrefix(const std::string& name)
 {
-    return "." + name.substr(0, NAME_MAX - 2 - TemporaryLetters) + ".";
+    return "." + name.substr(0, NAME_MAX - 2 - TemporaryMarker.size() - TemporaryLetters) + "." + std::string(TemporaryMarker);
 }
 
-// ".<name>.XXXXXX" with six random letters or digits.
+// ".<name>.tavorine-save-XXXXXX" with six random letters or digits.
 std::string TemporaryName(const std::string& name)
 {
     std::string temporary = TemporaryPrefix(name);
@@ -218,7 +221,7 @@ bool LockTemporary(int descriptor, const std::filesystem::path& temporary)
 // Removes the temporaries of the file that no save is writing: a save holds a lock on its
 // temporary from its creation until it has been renamed or removed, so a temporary that
 // can be locked was left by a save that was killed. Only regular files whose whole name
-// has the temporaries' form are looked at.
+// has the temporaries' form, marker included, are looked at.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name)
 {
     const std::string prefix = TemporaryPrefix(name);
@@ -226,13 +229,17 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
     if (!listing)
         return;
     while (const dirent* entry = readdir(listing)) {
-        // Nothing but a regular file is even opened: opening a device can have effects.
-        if (!IsTemporaryName(entry->d_name, prefix) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+        if (!IsTemporaryName(entry->d_name, prefix))
             continue;
+        // Nothing but a regular file is even opened (opening a device can have effects),
+        // and no link is followed.
         auto path = folder / entry->d_name;
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
         Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat status {};
-        if (file.Get() >= 0 && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode)
+        if (file.Get() >= 0 && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && SameFile(status, named)
             && flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(file.Get(), path))
             unlink(path.c_str());
     }

@@ -57,15 +57,21 @@ public:
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
 
     // A stream whose text replaces the file when the stream is closed. The text goes to a
-    // new file ".<name>.XXXXXX" in the same folder, which is flushed to disk and then
-    // renamed over the old one: a crash at any moment leaves the old file or the new one,
-    // whole. The new file takes the old one's permissions (and its owner where the system
-    // lets it); a file that did not exist gets mode 0666 less the umask.
+    // new file ".<name>.tavorine-save-XXXXXX" (six random letters or digits) in the same
+    // folder, which is flushed to disk and then renamed over the old one: a crash at any
+    // moment leaves the old file or the new one, whole. The new file takes the old one's
+    // permissions (and its owner where the system lets it); a file that did not exist gets
+    // mode 0666 less the umask.
     // A symbolic link at the path stays: the file at the end of its chain of links is
     // replaced, with the temporary in that file's folder; a link to a missing file creates
     // that file when its folder exists; a chain of more than 40 links (a loop) fails.
-    // The temporary is locked (flock) while it is written; temporaries of the file that
-    // are not locked were left by a killed save and are removed first.
+    // The temporary is locked (flock) while it is written. Before it is made, the killed
+    // saves' temporaries of the file are removed: regular files, not links, whose whole
+    // name has the temporaries' form and that no save holds locked. The marker
+    // "tavorine-save-" is the program's own, so the clean-up never takes a file that the
+    // user or another tool made beside the file, ".Tavorine.plist.backup" or rsync's
+    // ".Tavorine.plist.XXXXXX" alike. Older versions named their temporaries in that very
+    // form of rsync's; since nothing tells them apart, those are left alone.
     // A missing folder of the file is created (mode 0700) when the folder above it exists.
     // Gives nullptr when the new file cannot be created, and when a folder stands at the
     // path (the rename could never succeed); a failure, here or at Close, also writes
