@@ -371,7 +371,7 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
     std::string_view text(*bytes);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    return std::make_unique<TextInputStream>(String::FromUtf8(text));
+    return std::make_unique<TextInputStream>(String::FromFileBytes(text));
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const

@@ -52,8 +52,9 @@ public:
     // The file's whole text, read at once so that every read error shows here: nullptr
     // when the item is not a regular file (a folder, a device, a pipe), cannot be read,
     // or is larger than 1 MiB; each failure also writes "Tavorine: cannot read <path>:
-    // <reason>" on stderr. The bytes decode as UTF-8, leniently (String::FromUtf8), and
-    // one leading byte order mark is dropped.
+    // <reason>" on stderr. The bytes decode as String::FromFileBytes decodes them, so that
+    // a text saved through CreateTextFile reads back the same, and one leading byte order
+    // mark is dropped.
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
 
     // A stream whose text replaces the file when the stream is closed. The text goes to a

@@ -80,16 +80,15 @@ TextOutputStream::~TextOutputStream()
 
 void TextOutputStream::Write(const String& text)
 {
-    if (m_descriptor < 0 || m_error)
-        return;
-    m_error = WriteAll(m_descriptor, text.ToUtf8());
+    if (m_descriptor >= 0)
+        m_text += text;
 }
 
 bool TextOutputStream::Close()
 {
     if (m_descriptor < 0)
         return false;
-    int error = m_error;
+    int error = WriteAll(m_descriptor, std::exchange(m_text, String()).ToFileBytes());
     if (!error)
         error = Sync(m_descriptor);
     if (!error)

@@ -17,12 +17,14 @@ public:
     TextOutputStream(const TextOutputStream&) = delete;
     TextOutputStream& operator=(const TextOutputStream&) = delete;
 
-    // Appends the text as UTF-8 (String::ToUtf8). A failed write is remembered and makes
-    // Close fail; writes after Close are ignored.
+    // Appends the text. The whole text is written at Close, in the bytes that
+    // String::ToFileBytes gives it, so that the file reads back (FolderItem::OpenAsTextFile)
+    // as the very text that was written, however it was cut into writes. Writes after
+    // Close are ignored.
     void Write(const String& text);
-    // Flushes the text to disk and puts the new file in the target's place. False when
-    // anything failed on the way (a full disk, say): the temporary is then removed and the
-    // target left as it was. Once the new file has taken the target's place, the save has
+    // Writes the text, flushes it to disk and puts the new file in the target's place.
+    // False when anything failed on the way (a full disk, say): the temporary is then
+    // removed and the target left as it was. Once the new file has taken the target's place, the save has
     // succeeded: the folder is then flushed as well, so that the new entry survives a
     // crash, where the folder can be opened (one that its user may write but not list
     // cannot, and its entry reaches the disk with the system's own flush); a folder that
@@ -39,8 +41,7 @@ private:
     int m_descriptor { -1 };
     std::filesystem::path m_temporary;
     std::filesystem::path m_target;
-    // The errno value of the first failed write, 0 while none failed.
-    int m_error { 0 };
+    String m_text;
 };
 
 }

@@ -61,7 +61,8 @@ TEST_F(TextStreamTest, ReadsTheWholeFileAsLenientUtf8)
         { "empty", "", "" },
         { "every width", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\u00E9\u20AC\U0001F600" },
         { "U+0000 kept", std::string("a\0b", 3), String("a") + String(std::u32string(1, U'\0')) + "b" },
-        { "invalid bytes", "ok\xFF\xC3(\xED\xA0\x80" "end", "ok\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD" "end" },
+        { "bytes that are not UTF-8 kept as escapes, and a lone surrogate's form read as it",
+            "ok\xFF\xC3(\xED\xA0\x80" "end", String(std::u32string(U"ok\xDCFF\xDCC3(\xD800" U"end")) },
         { "byte order mark dropped", "\xEF\xBB\xBF" "abc", "abc" },
         { "second byte order mark kept", "\xEF\xBB\xBF\xEF\xBB\xBF", "\uFEFF" },
     };
