@@ -61,24 +61,52 @@ std::string SystemReason(int error)
     return std::system_category().message(error);
 }
 
-// Reads a regular file whole, or gives nothing and says why. O_NONBLOCK keeps open() from
-// waiting for a writer when a pipe stands at the path; fstat then turns the pipe away. The
-// file is read to its end rather than to the size fstat reported, so that a file that
-// grows or shrinks meanwhile is still held to the limit.
+// Why a file of that type is no regular file.
+std::string NotRegularReason(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return SystemReason(EISDIR);
+    case S_IFIFO:
+        return "A FIFO, not a regular file";
+    case S_IFSOCK:
+        return "A socket, not a regular file";
+    case S_IFBLK:
+        return "A block device, not a regular file";
+    case S_IFCHR:
+        return "A character device, not a regular file";
+    default:
+        return "Not a regular file";
+    }
+}
+
+// Reads a regular file whole, or gives nothing and says why. Anything else is turned away
+// before it is opened, since opening a device can have effects of its own. O_NONBLOCK
+// keeps open() from waiting for a writer when a pipe took the file's place meanwhile;
+// fstat then turns the pipe away. The file is read to its end rather than to the size
+// fstat reported, so that a file that grows or shrinks meanwhile is still held to the limit.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, size_t limit, std::string& reason)
 {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        reason = SystemReason(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = NotRegularReason(status.st_mode);
+        return std::nullopt;
+    }
     Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.Get() < 0) {
         reason = SystemReason(errno);
         return std::nullopt;
     }
-    struct stat status {};
     if (fstat(file.Get(), &status) != 0) {
         reason = SystemReason(errno);
         return std::nullopt;
     }
     if (!S_ISREG(status.st_mode)) {
-        reason = S_ISDIR(status.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
+        reason = NotRegularReason(status.st_mode);
         return std::nullopt;
     }
     const std::string tooLarge = "Larger than " + std::to_string(limit >> 20) + " MiB";
@@ -246,6 +274,27 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
     closedir(listing);
 }
 
+// Opens the character device at the end of the links for writing in place. O_NONBLOCK
+// keeps both the opening and the writes from waiting on a device that is not ready.
+int OpenDeviceInPlace(const std::filesystem::path& device, const struct stat& named, std::string& reason)
+{
+    Descriptor file(open(device.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0) {
+        reason = SystemReason(errno);
+        return -1;
+    }
+    struct stat opened {};
+    if (fstat(file.Get(), &opened) != 0) {
+        reason = SystemReason(errno);
+        return -1;
+    }
+    if (!S_ISCHR(opened.st_mode) || !SameFile(opened, named)) {
+        reason = "Replaced while it was being saved";
+        return -1;
+    }
+    return file.Release();
+}
+
 // Gives the new file the permissions and, where the system allows it, the owner of the
 // file that it replaces; the owner first, since a change of owner clears the set-user-ID
 // bits. False when the permissions could not be copied: a file kept private must not
@@ -314,7 +363,9 @@ bool FolderItem::Exists() const
     struct stat status {};
     if (m_namesFolder)
         return stat(m_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-    return lstat(m_path.c_str(), &status) == 0;
+    if (lstat(m_path.c_str(), &status) != 0)
+        return false;
+    return !(stat(m_path.c_str(), &status) == 0 && S_ISCHR(status.st_mode));
 }
 
 bool FolderItem::Directory() const
@@ -376,25 +427,34 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
 {
-    auto refuse = [](const std::filesystem::path& path, int error) {
-        ReportFileFailure("save", path, SystemReason(error));
+    auto refuse = [](const std::filesystem::path& path, const std::string& reason) {
+        ReportFileFailure("save", path, reason);
         return nullptr;
     };
     if (m_namesFolder || m_path == m_path.root_path())
-        return refuse(m_path, EISDIR);
+        return refuse(m_path, SystemReason(EISDIR));
     if (int error = EnsureFolder(m_path.parent_path()))
-        return refuse(m_path, error);
+        return refuse(m_path, SystemReason(error));
     int error = 0;
     auto target = FollowLinks(m_path, error);
     if (error)
-        return refuse(m_path, error);
+        return refuse(m_path, SystemReason(error));
     // A folder would make every rename fail, so it is refused before anything is written;
     // so is a link that ends in a name that can only be a folder.
     struct stat old {};
     bool replacing = lstat(target.c_str(), &old) == 0;
     auto name = target.filename().native();
     if ((replacing && S_ISDIR(old.st_mode)) || name.empty() || name == "." || name == "..")
-        return refuse(target, EISDIR);
+        return refuse(target, SystemReason(EISDIR));
+    if (replacing && S_ISCHR(old.st_mode)) {
+        std::string reason;
+        int device = OpenDeviceInPlace(target, old, reason);
+        if (device < 0)
+            return refuse(target, reason);
+        return std::make_unique<TextOutputStream>(device, std::filesystem::path(), std::move(target));
+    }
+    if (replacing && !S_ISREG(old.st_mode))
+        return refuse(target, NotRegularReason(old.st_mode));
 
     auto folder = target.parent_path();
     RemoveStaleTemporaries(folder, name);
@@ -406,7 +466,7 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
         if (file.Get() < 0) {
             if (errno == EEXIST)
                 continue;
-            return refuse(target, errno);
+            return refuse(target, SystemReason(errno));
         }
         // A clean-up of another save took the new file for a stale one: try another name.
         if (!LockTemporary(file.Get(), temporary))
@@ -414,11 +474,11 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
         if (replacing && S_ISREG(old.st_mode) && !CopyOwnerAndMode(file.Get(), old)) {
             error = errno;
             unlink(temporary.c_str());
-            return refuse(target, error);
+            return refuse(target, SystemReason(error));
         }
         return std::make_unique<TextOutputStream>(file.Release(), std::move(temporary), std::move(target));
     }
-    return refuse(target, EEXIST);
+    return refuse(target, SystemReason(EEXIST));
 }
 
 void ReportFileFailure(std::string_view action, const std::filesystem::path& path, std::string_view reason)

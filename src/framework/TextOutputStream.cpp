@@ -88,12 +88,13 @@ bool TextOutputStream::Close()
 {
     if (m_descriptor < 0)
         return false;
+    const bool inPlace = m_temporary.empty();
     int error = WriteAll(m_descriptor, std::exchange(m_text, String()).ToFileBytes());
-    if (!error)
+    if (!error && !inPlace)
         error = Sync(m_descriptor);
     if (!error)
         error = CloseCopy(m_descriptor);
-    if (!error && rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    if (!error && !inPlace && rename(m_temporary.c_str(), m_target.c_str()) != 0)
         error = errno;
     if (error) {
         Discard();
@@ -102,6 +103,8 @@ bool TextOutputStream::Close()
     }
     m_temporary.clear();
     close(std::exchange(m_descriptor, -1));
+    if (inPlace)
+        return true;
     if (int folderError = SyncFolder(m_target.parent_path()))
         ReportFileFailure("flush the folder of", m_target, std::system_category().message(folderError));
     return true;

@@ -9,7 +9,9 @@ namespace fw {
 // A new file that replaces its target when closed (see FolderItem::CreateTextFile).
 class TextOutputStream {
 public:
-    // Takes over the open descriptor of the temporary file, and with it the temporary's lock.
+    // Takes over the open descriptor of the temporary file, and with it the temporary's
+    // lock. Without a temporary, the descriptor is the target itself, a character device
+    // that takes the text in place.
     TextOutputStream(int descriptor, std::filesystem::path temporary, std::filesystem::path target);
     // A stream dropped without Close removes its temporary and leaves the target as it was.
     ~TextOutputStream();
@@ -24,12 +26,13 @@ public:
     void Write(const String& text);
     // Writes the text, flushes it to disk and puts the new file in the target's place.
     // False when anything failed on the way (a full disk, say): the temporary is then
-    // removed and the target left as it was. Once the new file has taken the target's place, the save has
-    // succeeded: the folder is then flushed as well, so that the new entry survives a
-    // crash, where the folder can be opened (one that its user may write but not list
-    // cannot, and its entry reaches the disk with the system's own flush); a folder that
-    // fails to flush says "Tavorine: cannot flush the folder of <target>: <reason>" on
-    // stderr and the save still succeeds.
+    // removed and the target left as it was. Once the new file has taken the target's
+    // place, the save has succeeded: the folder is then flushed as well, so that the new
+    // entry survives a crash, where the folder can be opened (one that its user may write
+    // but not list cannot, and its entry reaches the disk with the system's own flush);
+    // a folder that fails to flush says "Tavorine: cannot flush the folder of <target>:
+    // <reason>" on stderr and the save still succeeds. A character device takes the text
+    // in place and succeeds when it took all of it.
     // Each failure writes "Tavorine: cannot save <target>: <reason>" on stderr, with the
     // reason of the step that failed (write, flush, close or rename). A second Close gives
     // false and says nothing.
