@@ -80,6 +80,16 @@ std::string NotRegularReason(mode_t mode)
     }
 }
 
+// True when a stat call that gave the result found a regular file; otherwise says why.
+bool IsRegularFile(int result, const struct stat& status, std::string& reason)
+{
+    if (result != 0)
+        reason = SystemReason(errno);
+    else if (!S_ISREG(status.st_mode))
+        reason = NotRegularReason(status.st_mode);
+    return result == 0 && S_ISREG(status.st_mode);
+}
+
 // Reads a regular file whole, or gives nothing and says why. Anything else is turned away
 // before it is opened, since opening a device can have effects of its own. O_NONBLOCK
 // keeps open() from waiting for a writer when a pipe took the file's place meanwhile;
@@ -88,27 +98,15 @@ std::string NotRegularReason(mode_t mode)
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, size_t limit, std::string& reason)
 {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        reason = SystemReason(errno);
+    if (!IsRegularFile(stat(path.c_str(), &status), status, reason))
         return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        reason = NotRegularReason(status.st_mode);
-        return std::nullopt;
-    }
     Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.Get() < 0) {
         reason = SystemReason(errno);
         return std::nullopt;
     }
-    if (fstat(file.Get(), &status) != 0) {
-        reason = SystemReason(errno);
+    if (!IsRegularFile(fstat(file.Get(), &status), status, reason))
         return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        reason = NotRegularReason(status.st_mode);
-        return std::nullopt;
-    }
     const std::string tooLarge = "Larger than " + std::to_string(limit >> 20) + " MiB";
     if (status.st_size > 0 && static_cast<size_t>(status.st_size) > limit) {
         reason = tooLarge;

@@ -393,6 +393,8 @@ TEST_F(TextStreamTest, SaveInAFolderThatCannotBeListedSucceeds)
         dup2(said[1], STDERR_FILENO);
         if (root && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
             _exit(10);
+        if (access(folder.c_str(), W_OK | X_OK) != 0)
+            _exit(12);
         if (opendir(folder.c_str()) != nullptr)
             _exit(11);
         _exit(Save(folder / "Tavorine.plist", "new") ? 0 : 1);
@@ -411,6 +413,8 @@ TEST_F(TextStreamTest, SaveInAFolderThatCannotBeListedSucceeds)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_NE(WEXITSTATUS(status), 10) << "the child could not become nobody";
+    if (WEXITSTATUS(status) == 12)
+        GTEST_SKIP() << "the user nobody cannot reach " << folder << ": set TMPDIR to a folder that every user may enter";
     ASSERT_NE(WEXITSTATUS(status), 11) << "the folder could be listed after all";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save was reported as failed";
     EXPECT_EQ(stderrText, "");
