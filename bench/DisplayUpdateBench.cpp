@@ -1,5 +1,6 @@
 #include "display/Window1.h"
 #include "framework/Clock.h"
+#include "framework/Date.h"
 #include "framework/Runtime.h"
 #include "os/Carbon.h"
 #include "support/Offscreen.h"
@@ -147,6 +148,23 @@ void CellSizes(benchmark::internal::Benchmark* benchmark)
 }
 BENCHMARK(DisplayUpdateAndRepaint)->Apply(CellSizes);
 BENCHMARK(WholeWindowRepaint)->Apply(CellSizes);
+
+// The one new Date of each display update. With the clock a second on at every iteration,
+// each Date also looks whether the system's time zone changed, as it does once a second on
+// screen; with the clock standing still, a Date only converts.
+void NewDate(benchmark::State& state)
+{
+    bool nextSecond = state.range(0) != 0;
+    int32_t hours = 0;
+    for (auto _ : state) {
+        if (nextSecond)
+            fw::Clock::Advance(1s);
+        fw::Date date;
+        hours += date.Hour();
+    }
+    benchmark::DoNotOptimize(hours);
+}
+BENCHMARK(NewDate)->ArgName("next_second")->Arg(1)->Arg(0)->Unit(benchmark::kNanosecond);
 
 }
 

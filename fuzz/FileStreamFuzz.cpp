@@ -29,7 +29,7 @@ void Fail(const char* what)
 // text form unchanged: written out and read back, and written out again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const RecordValues first(fw::String::FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size)));
+    const RecordValues first(fw::String::FromFileBytes(std::string_view(reinterpret_cast<const char*>(data), size)));
     const fw::String text = first.formatData();
 
     const RecordValues second(text);
@@ -38,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (second.formatData() != text)
         Fail("the text form changed when written a second time");
 
-    // The settings file carries the text as UTF-8.
-    const RecordValues fromFile(fw::String::FromUtf8(text.ToUtf8()));
+    // The settings file carries the text in the bytes of String::ToFileBytes, which keep
+    // bytes that are not UTF-8 as they are.
+    const RecordValues fromFile(fw::String::FromFileBytes(text.ToFileBytes()));
     if (fromFile.Values() != first.Values())
-        Fail("values changed on the way through UTF-8");
+        Fail("values changed on the way through the file's bytes");
 
     // The readers convert whatever a damaged file gave; they must not trip either.
     for (int32_t index = -1; index <= 4; ++index) {

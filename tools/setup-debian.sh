@@ -12,6 +12,8 @@ packages=(
     # Keyboard layouts for the virtual display, and keys pressed in whatever layout
     # group is locked (xdotool locks group 0 around each key it presses by key code).
     x11-xkb-utils libxtst-dev
+    # The characters of a key symbol, for keys read in the layout group that the clock holds.
+    libxkbcommon-dev
     # A private session bus for the desktop-activity tests, and dbus-launch, with which
     # the bus library would start a bus daemon for a display that has none.
     dbus-daemon dbus-x11
@@ -20,7 +22,13 @@ packages=(
     xscreensaver openbox xcompmgr
     # A font with Japanese characters, so that the quit question is legible.
     fonts-vlgothic
+    # A real Wayland compositor with XWayland, for the Wayland-session tests and the keyboard
+    # test whose compositor resets the layout group, and the toolkit's Wayland plugin, which
+    # a user's machine may have and which must not take the clock off X11.
+    weston xwayland qt6-wayland
     procps
+    # Zone files, which the time-zone test binds over /etc/localtime in a namespace of its own.
+    tzdata
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "Date.h"
 
+#include "LocalTimeZone.h"
+
 #include <ctime>
 
 namespace fw {
@@ -15,6 +17,7 @@ Date::Date(Clock::TimePoint moment)
     // never shows the next second.
     auto seconds = std::chrono::floor<std::chrono::seconds>(moment.time_since_epoch()).count();
     std::time_t time = static_cast<std::time_t>(seconds);
+    LocalTimeZone::Follow();
     std::tm fields {};
     if (!localtime_r(&time, &fields))
         return;

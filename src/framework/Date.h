@@ -7,7 +7,8 @@
 namespace fw {
 
 // A date and time in the process's local time zone. A new Date holds the current
-// moment of the framework's clock; all of its fields are read from that one moment.
+// moment of the framework's clock; all of its fields are read from that one moment. The zone
+// is the system's as it stands at most a second of the framework's clock ago (LocalTimeZone).
 class Date {
 public:
     Date();

@@ -61,26 +61,52 @@ std::string SystemReason(int error)
     return std::system_category().message(error);
 }
 
-// Reads a regular file whole, or gives nothing and says why. O_NONBLOCK keeps open() from
-// waiting for a writer when a pipe stands at the path; fstat then turns the pipe away. The
-// file is read to its end rather than to the size fstat reported, so that a file that
-// grows or shrinks meanwhile is still held to the limit.
+// Why a file of that type is no regular file.
+std::string NotRegularReason(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return SystemReason(EISDIR);
+    case S_IFIFO:
+        return "A FIFO, not a regular file";
+    case S_IFSOCK:
+        return "A socket, not a regular file";
+    case S_IFBLK:
+        return "A block device, not a regular file";
+    case S_IFCHR:
+        return "A character device, not a regular file";
+    default:
+        return "Not a regular file";
+    }
+}
+
+// True when a stat call that gave the result found a regular file; otherwise says why.
+bool IsRegularFile(int result, const struct stat& status, std::string& reason)
+{
+    if (result != 0)
+        reason = SystemReason(errno);
+    else if (!S_ISREG(status.st_mode))
+        reason = NotRegularReason(status.st_mode);
+    return result == 0 && S_ISREG(status.st_mode);
+}
+
+// Reads a regular file whole, or gives nothing and says why. Anything else is turned away
+// before it is opened, since opening a device can have effects of its own. O_NONBLOCK
+// keeps open() from waiting for a writer when a pipe took the file's place meanwhile;
+// fstat then turns the pipe away. The file is read to its end rather than to the size
+// fstat reported, so that a file that grows or shrinks meanwhile is still held to the limit.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, size_t limit, std::string& reason)
 {
+    struct stat status {};
+    if (!IsRegularFile(stat(path.c_str(), &status), status, reason))
+        return std::nullopt;
     Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.Get() < 0) {
         reason = SystemReason(errno);
         return std::nullopt;
     }
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0) {
-        reason = SystemReason(errno);
+    if (!IsRegularFile(fstat(file.Get(), &status), status, reason))
         return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        reason = S_ISDIR(status.st_mode) ? SystemReason(EISDIR) : "Not a regular file";
-        return std::nullopt;
-    }
     const std::string tooLarge = "Larger than " + std::to_string(limit >> 20) + " MiB";
     if (status.st_size > 0 && static_cast<size_t>(status.st_size) > limit) {
         reason = tooLarge;
@@ -162,15 +188,18 @@ std::filesystem::path FollowLinks(std::filesystem::path path, int& error)
 
 constexpr std::string_view TemporaryAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t TemporaryLetters = 6;
+// The program's own mark in its temporaries' names, which no user or other tool chooses:
+// only a name that holds it can be a temporary of a killed save.
+constexpr std::string_view TemporaryMarker = "tavorine-save-";
 
-// ".<name>." with the name shortened so that the temporary's name stays within the file
-// system's limit.
+// ".<name>.tavorine-save-" with the name shortened so that the temporary's name stays
+// within the file system's limit.
 std::string TemporaryPrefix(const std::string& name)
 {
-    return "." + name.substr(0, NAME_MAX - 2 - TemporaryLetters) + ".";
+    return "." + name.substr(0, NAME_MAX - 2 - TemporaryMarker.size() - TemporaryLetters) + "." + std::string(TemporaryMarker);
 }
 
-// ".<name>.XXXXXX" with six random letters or digits.
+// ".<name>.tavorine-save-XXXXXX" with six random letters or digits.
 std::string TemporaryName(const std::string& name)
 {
     std::string temporary = TemporaryPrefix(name);
@@ -218,7 +247,7 @@ bool LockTemporary(int descriptor, const std::filesystem::path& temporary)
 // Removes the temporaries of the file that no save is writing: a save holds a lock on its
 // temporary from its creation until it has been renamed or removed, so a temporary that
 // can be locked was left by a save that was killed. Only regular files whose whole name
-// has the temporaries' form are looked at.
+// has the temporaries' form, marker included, are looked at.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name)
 {
     const std::string prefix = TemporaryPrefix(name);
@@ -226,17 +255,42 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
     if (!listing)
         return;
     while (const dirent* entry = readdir(listing)) {
-        // Nothing but a regular file is even opened: opening a device can have effects.
-        if (!IsTemporaryName(entry->d_name, prefix) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+        if (!IsTemporaryName(entry->d_name, prefix))
             continue;
+        // Nothing but a regular file is even opened (opening a device can have effects),
+        // and no link is followed.
         auto path = folder / entry->d_name;
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
         Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat status {};
-        if (file.Get() >= 0 && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode)
+        if (file.Get() >= 0 && fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && SameFile(status, named)
             && flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(file.Get(), path))
             unlink(path.c_str());
     }
     closedir(listing);
+}
+
+// Opens the character device at the end of the links for writing in place. O_NONBLOCK
+// keeps both the opening and the writes from waiting on a device that is not ready.
+int OpenDeviceInPlace(const std::filesystem::path& device, const struct stat& named, std::string& reason)
+{
+    Descriptor file(open(device.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.Get() < 0) {
+        reason = SystemReason(errno);
+        return -1;
+    }
+    struct stat opened {};
+    if (fstat(file.Get(), &opened) != 0) {
+        reason = SystemReason(errno);
+        return -1;
+    }
+    if (!S_ISCHR(opened.st_mode) || !SameFile(opened, named)) {
+        reason = "Replaced while it was being saved";
+        return -1;
+    }
+    return file.Release();
 }
 
 // Gives the new file the permissions and, where the system allows it, the owner of the
@@ -307,7 +361,9 @@ bool FolderItem::Exists() const
     struct stat status {};
     if (m_namesFolder)
         return stat(m_path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-    return lstat(m_path.c_str(), &status) == 0;
+    if (lstat(m_path.c_str(), &status) != 0)
+        return false;
+    return !(stat(m_path.c_str(), &status) == 0 && S_ISCHR(status.st_mode));
 }
 
 bool FolderItem::Directory() const
@@ -364,30 +420,39 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
     std::string_view text(*bytes);
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    return std::make_unique<TextInputStream>(String::FromUtf8(text));
+    return std::make_unique<TextInputStream>(String::FromFileBytes(text));
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
 {
-    auto refuse = [](const std::filesystem::path& path, int error) {
-        ReportFileFailure("save", path, SystemReason(error));
+    auto refuse = [](const std::filesystem::path& path, const std::string& reason) {
+        ReportFileFailure("save", path, reason);
         return nullptr;
     };
     if (m_namesFolder || m_path == m_path.root_path())
-        return refuse(m_path, EISDIR);
+        return refuse(m_path, SystemReason(EISDIR));
     if (int error = EnsureFolder(m_path.parent_path()))
-        return refuse(m_path, error);
+        return refuse(m_path, SystemReason(error));
     int error = 0;
     auto target = FollowLinks(m_path, error);
     if (error)
-        return refuse(m_path, error);
+        return refuse(m_path, SystemReason(error));
     // A folder would make every rename fail, so it is refused before anything is written;
     // so is a link that ends in a name that can only be a folder.
     struct stat old {};
     bool replacing = lstat(target.c_str(), &old) == 0;
     auto name = target.filename().native();
     if ((replacing && S_ISDIR(old.st_mode)) || name.empty() || name == "." || name == "..")
-        return refuse(target, EISDIR);
+        return refuse(target, SystemReason(EISDIR));
+    if (replacing && S_ISCHR(old.st_mode)) {
+        std::string reason;
+        int device = OpenDeviceInPlace(target, old, reason);
+        if (device < 0)
+            return refuse(target, reason);
+        return std::make_unique<TextOutputStream>(device, std::filesystem::path(), std::move(target));
+    }
+    if (replacing && !S_ISREG(old.st_mode))
+        return refuse(target, NotRegularReason(old.st_mode));
 
     auto folder = target.parent_path();
     RemoveStaleTemporaries(folder, name);
@@ -399,7 +464,7 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
         if (file.Get() < 0) {
             if (errno == EEXIST)
                 continue;
-            return refuse(target, errno);
+            return refuse(target, SystemReason(errno));
         }
         // A clean-up of another save took the new file for a stale one: try another name.
         if (!LockTemporary(file.Get(), temporary))
@@ -407,11 +472,11 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
         if (replacing && S_ISREG(old.st_mode) && !CopyOwnerAndMode(file.Get(), old)) {
             error = errno;
             unlink(temporary.c_str());
-            return refuse(target, error);
+            return refuse(target, SystemReason(error));
         }
         return std::make_unique<TextOutputStream>(file.Release(), std::move(temporary), std::move(target));
     }
-    return refuse(target, EEXIST);
+    return refuse(target, SystemReason(EEXIST));
 }
 
 void ReportFileFailure(std::string_view action, const std::filesystem::path& path, std::string_view reason)

@@ -33,7 +33,10 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     String Name() const;
     // True when anything is at the path, a dangling symbolic link included; for an item
-    // that names a folder, only when a folder is there.
+    // that names a folder, only when a folder is there. A character device, at the path or
+    // at the end of its links, counts as no file: a settings file linked to /dev/null is
+    // the usual way to keep a program from keeping its settings, and there is nothing to
+    // read in it.
     bool Exists() const;
     // True when a folder, or a symbolic link to one, is at the path.
     bool Directory() const;
@@ -50,22 +53,32 @@ public:
     std::shared_ptr<Picture> OpenAsPicture() const;
 
     // The file's whole text, read at once so that every read error shows here: nullptr
-    // when the item is not a regular file (a folder, a device, a pipe), cannot be read,
-    // or is larger than 1 MiB; each failure also writes "Tavorine: cannot read <path>:
-    // <reason>" on stderr. The bytes decode as UTF-8, leniently (String::FromUtf8), and
-    // one leading byte order mark is dropped.
+    // when the item is not a regular file (a folder, a device, a pipe, a socket: these are
+    // turned away before they are opened, so nothing blocks), cannot be read, or is larger
+    // than 1 MiB; each failure also writes "Tavorine: cannot read <path>: <reason>" on
+    // stderr. The bytes decode as String::FromFileBytes decodes them, so that a text saved
+    // through CreateTextFile reads back the same, and one leading byte order mark is dropped.
     std::unique_ptr<TextInputStream> OpenAsTextFile() const;
 
     // A stream whose text replaces the file when the stream is closed. The text goes to a
-    // new file ".<name>.XXXXXX" in the same folder, which is flushed to disk and then
-    // renamed over the old one: a crash at any moment leaves the old file or the new one,
-    // whole. The new file takes the old one's permissions (and its owner where the system
-    // lets it); a file that did not exist gets mode 0666 less the umask.
+    // new file ".<name>.tavorine-save-XXXXXX" (six random letters or digits) in the same
+    // folder, which is flushed to disk and then renamed over the old one: a crash at any
+    // moment leaves the old file or the new one, whole. The new file takes the old one's
+    // permissions (and its owner where the system lets it); a file that did not exist gets
+    // mode 0666 less the umask.
     // A symbolic link at the path stays: the file at the end of its chain of links is
     // replaced, with the temporary in that file's folder; a link to a missing file creates
     // that file when its folder exists; a chain of more than 40 links (a loop) fails.
-    // The temporary is locked (flock) while it is written; temporaries of the file that
-    // are not locked were left by a killed save and are removed first.
+    // Only a regular file is ever replaced. Into a character device (/dev/null, the usual
+    // way to keep no settings) the text is written in place when the stream is closed; a
+    // FIFO, a socket or a block device is refused at once, and nothing is opened or made.
+    // The temporary is locked (flock) while it is written. Before it is made, the killed
+    // saves' temporaries of the file are removed: regular files, not links, whose whole
+    // name has the temporaries' form and that no save holds locked. The marker
+    // "tavorine-save-" is the program's own, so the clean-up never takes a file that the
+    // user or another tool made beside the file, ".Tavorine.plist.backup" or rsync's
+    // ".Tavorine.plist.XXXXXX" alike. Older versions named their temporaries in that very
+    // form of rsync's; since nothing tells them apart, those are left alone.
     // A missing folder of the file is created (mode 0700) when the folder above it exists.
     // Gives nullptr when the new file cannot be created, and when a folder stands at the
     // path (the rename could never succeed); a failure, here or at Close, also writes

@@ -3,8 +3,10 @@
 #include "Internal.h"
 #include "Runtime.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -124,6 +126,35 @@ void ShowButtons(KeptBox& box, int32_t buttons)
     box.buttonSet = std::move(set);
 }
 
+// The window that a question belongs to: the box that it was asked over, else the active
+// window, else the first visible window; nothing while no window shows (a box at opening).
+QWidget* OwnerWindow()
+{
+    if (g_openBoxes.size() >= 2)
+        return g_openBoxes[g_openBoxes.size() - 2];
+    if (QWidget* active = QApplication::activeWindow(); active && !qobject_cast<QMessageBox*>(active))
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !qobject_cast<QMessageBox*>(window))
+            return window;
+    }
+    return nullptr;
+}
+
+// Makes the box transient for its owner, so that window managers and compositors keep it
+// above that window and give it the keyboard; a box without one is transient only for the
+// toolkit's hidden helper window, and a full-screen window can then cover it. The owner is
+// named on the box's own native window rather than by parenting the widget: a kept box
+// outlives the windows that it served, and a child widget would die with its parent.
+void BelongTo(QMessageBox& box, QWidget* owner)
+{
+    // Makes the box's native window, which names the owner, if it has none yet.
+    box.winId();
+    QWindow* parent = owner ? owner->windowHandle() : nullptr;
+    if (box.windowHandle()->transientParent() != parent)
+        box.windowHandle()->setTransientParent(parent);
+}
+
 int32_t ShowMessageBox(const String& message, int32_t buttons, const String& title)
 {
     OpenBox open;
@@ -144,6 +175,7 @@ int32_t ShowMessageBox(const String& message, int32_t buttons, const String& tit
     // this question's click alone.
     QAbstractButton* clicked = nullptr;
     auto connection = QObject::connect(&widget, &QMessageBox::buttonClicked, [&clicked](QAbstractButton* button) { clicked = button; });
+    BelongTo(widget, OwnerWindow());
     widget.exec();
     QObject::disconnect(connection);
 

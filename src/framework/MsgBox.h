@@ -17,7 +17,9 @@ void MsgBox(const String& message);
 // the escape button (Esc). The result is the button pressed: 1 OK, 2 Cancel, 3 Abort,
 // 4 Retry, 5 Ignore, 6 Yes, 7 No; closing the box counts as the escape button. Any other
 // button set shows OK alone. The message is plain text, never markup. While the program
-// quits (QuitRequested) the box is not shown and the result is the escape button's.
+// quits (QuitRequested) the box is not shown and the result is the escape button's. The box
+// is modal to the whole program and transient for the window that it belongs to: the box
+// that it was asked over, else the active window, else the first visible window.
 int32_t MsgBox(const String& message, int32_t buttons, const String& title);
 
 // Framework-internal: closes every open message box as if the user dismissed it.

@@ -288,7 +288,7 @@ void RuntimeInit(int& argc, char** argv)
     // little, so sharing one arena costs nothing that shows.
     mallopt(M_ARENA_MAX, 1);
     BlockTerminationSignals();
-    ToolkitEnvironment::KeepToolkitOffSessionBus();
+    ToolkitEnvironment::Prepare();
     state.application = StartToolkit(argc, argv);
     // The loop ends only when the program quits: closing a message box while no other
     // window is visible must not end it.

@@ -1,5 +1,6 @@
 #include "String.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace fw {
@@ -58,6 +59,43 @@ char32_t DecodeOne(std::string_view bytes, size_t& i)
     return value;
 }
 
+bool IsSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// The three bytes that UTF-8's rule gives a code point from U+D800 to U+DFFF, which
+// well-formed UTF-8 never holds.
+void EncodeSurrogate(char32_t c, std::string& out)
+{
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// True when the three bytes at bytes[i] are the form that EncodeSurrogate gives.
+bool IsEncodedSurrogate(std::string_view bytes, size_t i)
+{
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    return i + 2 < bytes.size() && byte(i) == 0xED && byte(i + 1) >= 0xA0 && byte(i + 1) <= 0xBF && byte(i + 2) >= 0x80
+        && byte(i + 2) <= 0xBF;
+}
+
+// Decodes one character at bytes[i] as FromSystemBytes does: an ill-formed subpart is
+// escaped byte by byte (each of its bytes is 80 or above); a well-formed U+FFFD stays
+// what it is.
+void DecodeEscaped(std::string_view bytes, size_t& i, std::u32string& characters)
+{
+    size_t start = i;
+    char32_t c = DecodeOne(bytes, i);
+    if (c == ReplacementCharacter && bytes.substr(start, i - start) != "\xEF\xBF\xBD") {
+        for (size_t k = start; k < i; ++k)
+            characters += FirstByteEscape - 0x80 + static_cast<unsigned char>(bytes[k]);
+    } else {
+        characters += c;
+    }
+}
+
 void EncodeOne(char32_t c, std::string& out)
 {
     if (c >= 0xD800 && c <= 0xDFFF)
@@ -106,16 +144,22 @@ String String::FromSystemBytes(std::string_view bytes)
 {
     std::u32string characters;
     characters.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();)
+        DecodeEscaped(bytes, i, characters);
+    return String(std::move(characters));
+}
+
+String String::FromFileBytes(std::string_view bytes)
+{
+    std::u32string characters;
+    characters.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
-        size_t start = i;
-        char32_t c = DecodeOne(bytes, i);
-        // An ill-formed subpart is escaped byte by byte (each of its bytes is 80 or
-        // above); a well-formed U+FFFD stays what it is.
-        if (c == ReplacementCharacter && bytes.substr(start, i - start) != "\xEF\xBF\xBD") {
-            for (size_t k = start; k < i; ++k)
-                characters += FirstByteEscape - 0x80 + static_cast<unsigned char>(bytes[k]);
+        if (IsEncodedSurrogate(bytes, i)) {
+            characters += static_cast<char32_t>(0xD000 | ((static_cast<unsigned char>(bytes[i + 1]) & 0x3F) << 6)
+                | (static_cast<unsigned char>(bytes[i + 2]) & 0x3F));
+            i += 3;
         } else {
-            characters += c;
+            DecodeEscaped(bytes, i, characters);
         }
     }
     return String(std::move(characters));
@@ -141,6 +185,35 @@ std::string String::ToSystemBytes() const
             EncodeOne(c, out);
     }
     return out;
+}
+
+std::string String::ToFileBytes() const
+{
+    if (std::none_of(m_characters.begin(), m_characters.end(), IsSurrogate))
+        return ToUtf8();
+    // Most texts keep their escaped bytes as they are; the check costs one more decoding,
+    // and only for texts that hold escapes or surrogates at all.
+    std::string kept;
+    kept.reserve(m_characters.size());
+    for (char32_t c : m_characters) {
+        if (c >= FirstByteEscape && c <= LastByteEscape)
+            kept += static_cast<char>(c - FirstByteEscape + 0x80);
+        else if (IsSurrogate(c))
+            EncodeSurrogate(c, kept);
+        else
+            EncodeOne(c, kept);
+    }
+    if (FromFileBytes(kept) == *this)
+        return kept;
+    std::string spelled;
+    spelled.reserve(m_characters.size() * 3);
+    for (char32_t c : m_characters) {
+        if (IsSurrogate(c))
+            EncodeSurrogate(c, spelled);
+        else
+            EncodeOne(c, spelled);
+    }
+    return spelled;
 }
 
 int32_t String::Length() const

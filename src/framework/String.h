@@ -34,6 +34,19 @@ public:
     // else is encoded as ToUtf8 encodes it.
     std::string ToSystemBytes() const;
 
+    // The bytes that a text file holds, chosen so that FromFileBytes gives back the very
+    // same text: a text without U+D800 to U+DFFF is plain UTF-8 (as ToUtf8 gives it). The
+    // escapes of FromSystemBytes become their byte again, so that a stored name that is
+    // not UTF-8 keeps its bytes; where such bytes would read back as other characters (two
+    // texts joined, one ending and the next starting inside one UTF-8 sequence), every
+    // character from U+D800 to U+DFFF, escapes included, is stored in the three-byte form
+    // that UTF-8 would give it, which FromFileBytes reads back. Characters above U+10FFFF
+    // are no characters at all and become U+FFFD.
+    std::string ToFileBytes() const;
+    // A text file's bytes: as FromSystemBytes, except that the three-byte form of a
+    // character from U+D800 to U+DFFF (ED A0..BF 80..BF) is read as that character.
+    static String FromFileBytes(std::string_view bytes);
+
     const std::u32string& Characters() const { return m_characters; }
     bool IsEmpty() const { return m_characters.empty(); }
     // The length in characters; a text longer than the Int32 range reports INT32_MAX.

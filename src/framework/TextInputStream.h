@@ -10,7 +10,7 @@ public:
     explicit TextInputStream(String text);
 
     // All the text not read yet (the empty text once it has been read, or after Close);
-    // the file's bytes were decoded as UTF-8, leniently.
+    // the file's bytes were decoded by String::FromFileBytes.
     String ReadAll();
     void Close();
 

@@ -51,13 +51,14 @@ int CloseCopy(int descriptor)
     return close(copy) == 0 || errno == EINTR ? 0 : errno;
 }
 
-// The rename is durable only once the folder's entry is on disk. File systems that
-// cannot flush a folder say so with EINVAL; their renames need nothing more.
+// The rename is durable only once the folder's entry is on disk. A folder that cannot
+// be opened (one that may be written but not listed) is left to the system's own flush,
+// as are the folders of file systems that cannot flush one, which say so with EINVAL.
 int SyncFolder(const std::filesystem::path& folder)
 {
     int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return errno;
+        return 0;
     int error = Sync(descriptor);
     close(descriptor);
     return error == EINVAL ? 0 : error;
@@ -79,21 +80,21 @@ TextOutputStream::~TextOutputStream()
 
 void TextOutputStream::Write(const String& text)
 {
-    if (m_descriptor < 0 || m_error)
-        return;
-    m_error = WriteAll(m_descriptor, text.ToUtf8());
+    if (m_descriptor >= 0)
+        m_text += text;
 }
 
 bool TextOutputStream::Close()
 {
     if (m_descriptor < 0)
         return false;
-    int error = m_error;
-    if (!error)
+    const bool inPlace = m_temporary.empty();
+    int error = WriteAll(m_descriptor, std::exchange(m_text, String()).ToFileBytes());
+    if (!error && !inPlace)
         error = Sync(m_descriptor);
     if (!error)
         error = CloseCopy(m_descriptor);
-    if (!error && rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    if (!error && !inPlace && rename(m_temporary.c_str(), m_target.c_str()) != 0)
         error = errno;
     if (error) {
         Discard();
@@ -102,10 +103,10 @@ bool TextOutputStream::Close()
     }
     m_temporary.clear();
     close(std::exchange(m_descriptor, -1));
-    if (int folderError = SyncFolder(m_target.parent_path())) {
-        ReportFileFailure("save", m_target, std::system_category().message(folderError));
-        return false;
-    }
+    if (inPlace)
+        return true;
+    if (int folderError = SyncFolder(m_target.parent_path()))
+        ReportFileFailure("flush the folder of", m_target, std::system_category().message(folderError));
     return true;
 }
 

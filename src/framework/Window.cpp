@@ -1,6 +1,7 @@
 #include "Window.h"
 
 #include "Graphics.h"
+#include "KeyTranslator.h"
 #include "Runtime.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,17 @@ void ApplyBackground(QWidget& widget, bool hasBackColor, Color color)
     widget.setPalette(palette);
 }
 
+// The installed translator reads the key when the key came from the keyboard; a key
+// that the toolkit made up itself has no native key code and keeps the toolkit's text.
+String TypedText(const QKeyEvent& event)
+{
+    if (const KeyTranslator* translator = KeyTranslator::Installed(); translator && event.nativeScanCode() != 0) {
+        if (auto text = translator->Translate(event.nativeScanCode(), event.nativeModifiers()))
+            return *text;
+    }
+    return String::FromUtf8(event.text().toStdString());
+}
+
 class WindowWidget final : public QWidget {
 public:
     explicit WindowWidget(Window& window)
@@ -58,13 +70,13 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        QString text = event->text();
-        if (text.isEmpty()) {
+        String key = TypedText(*event);
+        if (key.IsEmpty()) {
             event->ignore();
             return;
         }
         bool handled = false;
-        Dispatch([&] { handled = m_window.Event_KeyDown(String::FromUtf8(text.toStdString())); });
+        Dispatch([&] { handled = m_window.Event_KeyDown(key); });
         event->setAccepted(handled);
     }
 

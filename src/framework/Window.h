@@ -38,9 +38,9 @@ public:
     virtual void Layout() { }
     virtual void CreateControls() { }
     virtual void Event_Open() { }
-    // The characters that a key typed, one key at a time; keys that type nothing (Shift
-    // alone, arrows) are not passed, and Esc arrives as U+001B. True tells the framework
-    // the key was handled.
+    // The characters that a key typed, one key at a time, as the installed KeyTranslator
+    // reads them when there is one; keys that type nothing (Shift alone, arrows) are not
+    // passed, and Esc arrives as U+001B. True tells the framework the key was handled.
     virtual bool Event_KeyDown(const String&) { return false; }
     virtual void Event_Paint(Graphics&) { }
 

@@ -7,13 +7,15 @@
 // The three operating-system calls that the clock makes, in their Linux form.
 namespace os {
 
-// Keyboard script codes: smKeyRoman (-17) asks for the Roman (Latin) script. On X11 it
-// locks the keyboard to the first layout group of its keymap that types Latin letters
-// (group 0 when none does), so that keys reach the clock as the Latin characters printed
-// on them. When the program ends, normally or by SIGTERM or SIGINT, the group locked
-// before is locked again; but if the user has chosen another group while the clock ran,
-// that choice stands, as the user's latest word on their keyboard. Any other code, and
-// any other display server, leaves the keyboard alone.
+// Keyboard script codes: smKeyRoman (-17) asks for the Roman (Latin) script. On X11 a
+// keyboard whose locked layout group types Latin letters keeps it; otherwise it is locked
+// to the first group of its keymap that does (group 0 when none does). Either way the
+// clock's keys are read in that group from then on, even when something else (a desktop
+// that owns the layout) moves the group, so that they reach the clock as the Latin
+// characters printed on them. When the program ends, normally or by SIGTERM or SIGINT,
+// the group locked before is locked again; but if the user has chosen another group while
+// the clock ran, that choice stands, as the user's latest word on their keyboard. Any
+// other code, and any other display server, leaves the keyboard alone.
 constexpr int32_t smKeyRoman = -17;
 void KeyScript(int32_t code);
 

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <array>
 #include <bitset>
@@ -30,6 +32,39 @@ void EndApplicationLock()
     delete std::exchange(g_applicationLock, nullptr);
 }
 
+// The control character that Control with a character types, by the X convention that
+// the toolkit follows too; other characters stay as they are.
+char32_t ControlCharacter(char32_t character)
+{
+    if ((character >= U'@' && character < U'\x7f') || character == U' ')
+        return character & 0x1f;
+    if (character == U'2')
+        return 0;
+    if (character >= U'3' && character <= U'7')
+        return character - U'3' + 0x1b;
+    if (character == U'8')
+        return 0x7f;
+    if (character == U'/')
+        return U'_' & 0x1f;
+    return character;
+}
+
+// What a key symbol types, with Caps Lock and Control applied as the toolkit applies
+// them when the key's level did not use them up: empty for a symbol that types nothing.
+std::u32string SymbolText(KeySym symbol, unsigned int unusedModifiers)
+{
+    if (unusedModifiers & LockMask) {
+        KeySym lower = NoSymbol;
+        XConvertCase(symbol, &lower, &symbol);
+    }
+    char32_t character = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(symbol));
+    if (character == 0)
+        return {};
+    if ((unusedModifiers & ControlMask) && character < 0x80)
+        character = ControlCharacter(character);
+    return std::u32string(1, character);
+}
+
 }
 
 KeyboardGroupLock::KeyboardGroupLock(Display* display)
@@ -41,6 +76,8 @@ KeyboardGroupLock::KeyboardGroupLock(Display* display)
 
 KeyboardGroupLock::~KeyboardGroupLock()
 {
+    if (Installed() == this)
+        Install(nullptr);
     if (m_previous < 0 || m_previous == m_locked || LockedGroup(m_display) != m_locked)
         return;
     XkbLockGroup(m_display, XkbUseCoreKbd, m_previous);
@@ -52,14 +89,34 @@ void KeyboardGroupLock::Relock()
 {
     if (m_previous < 0)
         return;
-    m_locked = LatinGroup(m_display);
+    m_locked = LatinGroup(m_display, m_previous);
     if (LockedGroup(m_display) == m_locked)
         return;
     XkbLockGroup(m_display, XkbUseCoreKbd, m_locked);
     XFlush(m_display);
 }
 
-int KeyboardGroupLock::LatinGroup(Display* display)
+std::optional<fw::String> KeyboardGroupLock::Translate(uint32_t keyCode, uint32_t modifiers) const
+{
+    if (m_locked < 0)
+        return std::nullopt;
+    XkbDescPtr keymap = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!keymap)
+        return std::nullopt;
+    std::optional<fw::String> text;
+    if (keyCode >= keymap->min_key_code && keyCode <= keymap->max_key_code) {
+        // The state's own group is the one locked now, which may not be the held one.
+        unsigned int pressed = modifiers & 0xff;
+        unsigned int used = 0;
+        KeySym symbol = NoSymbol;
+        XkbTranslateKeyCode(keymap, static_cast<KeyCode>(keyCode), XkbBuildCoreState(pressed, m_locked), &used, &symbol);
+        text = fw::String(SymbolText(symbol, pressed & ~used));
+    }
+    XkbFreeKeyboard(keymap, 0, True);
+    return text;
+}
+
+int KeyboardGroupLock::LatinGroup(Display* display, int preferred)
 {
     // A fresh copy of the keymap: the one that Xlib keeps is not refreshed when the
     // toolkit, not Xlib, reads the display's events.
@@ -75,6 +132,8 @@ int KeyboardGroupLock::LatinGroup(Display* display)
         }
     }
     XkbFreeKeyboard(keymap, 0, True);
+    if (preferred >= 0 && preferred < XkbNumKbdGroups && letters[preferred].count() > latinLetters / 2)
+        return preferred;
     for (int group = 0; group < XkbNumKbdGroups; ++group) {
         if (letters[group].count() > latinLetters / 2)
             return group;
@@ -100,6 +159,7 @@ void KeyboardGroupLock::HoldForApplication()
         return;
     }
     g_applicationLock = new KeyboardGroupLock(display);
+    fw::KeyTranslator::Install(g_applicationLock);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, EndApplicationLock);
     qAddPostRoutine(EndApplicationLock);
 }

@@ -4,8 +4,14 @@
 #include "framework/TextFunctions.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tavorine::test {
 namespace {
@@ -144,6 +150,95 @@ TEST_P(SettingsFolderNameTest, SettingsInAFolderWhoseNameIsNotUtf8AreReadAndSave
 
 INSTANTIATE_TEST_SUITE_P(Places, SettingsFolderNameTest, ::testing::Values(false, true),
     [](const auto& info) { return info.param ? "ThroughHome" : "ConfigHome"; });
+
+// A settings file linked to what is not a regular file is never replaced. A character
+// device (the link to /dev/null that users make to keep a program from storing its
+// settings) means that no settings are kept: the clock opens with its defaults and says
+// nothing, and the save writes into the device and quits quietly. A FIFO, a socket or a
+// block device is refused at once, at the opening and at the save, with the usual box and
+// a line on stderr. The nodes are made in a scratch folder, never the machine's own.
+struct LinkedNodeCase {
+    const char* name;
+    mode_t type;
+    const char* reason; // nullptr: the node keeps no settings and nothing is said
+};
+
+void PrintTo(const LinkedNodeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SettingsLinkedToANodeTest : public ClockFixture, public ::testing::WithParamInterface<LinkedNodeCase> { };
+
+TEST_P(SettingsLinkedToANodeTest, TheNodeIsNeverReplaced)
+{
+    const LinkedNodeCase& c = GetParam();
+    const std::filesystem::path node = m_scratch / "node";
+    if (c.type == S_IFSOCK) {
+        int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(server, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, node.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(server);
+    } else if (c.type == S_IFIFO) {
+        ASSERT_EQ(mkfifo(node.c_str(), 0666), 0);
+    } else {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "making a device node takes root";
+        // 1, 3 is the null device's number; 240 is kept for local use, so that no driver
+        // answers the block device.
+        dev_t number = c.type == S_IFCHR ? makedev(1, 3) : makedev(240, 0);
+        ASSERT_EQ(mknod(node.c_str(), c.type | 0666, number), 0);
+    }
+    std::filesystem::create_symlink(node, SettingsPath());
+    struct stat before {};
+    ASSERT_EQ(lstat(node.c_str(), &before), 0);
+
+    ::testing::internal::CaptureStderr();
+    Window1& window = Open();
+    std::string saidAtOpening = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(window.CANVAS_WIDTH, 80);
+    EXPECT_EQ(window.CANVAS_HEIGHT, 120);
+    EXPECT_EQ(window.Slider1().Value(), 100);
+    EXPECT_TRUE(window.WorkingPicture(11));
+
+    window.Event_KeyDown("+");
+    ::testing::internal::CaptureStderr();
+    window.Event_KeyDown(fw::Chr(27));
+    std::string saidAtSave = ::testing::internal::GetCapturedStderr();
+
+    if (c.reason) {
+        EXPECT_EQ(saidAtOpening, "Tavorine: cannot read " + SettingsPath().native() + ": " + c.reason + "\n");
+        EXPECT_EQ(saidAtSave, "Tavorine: cannot save " + node.native() + ": " + c.reason + "\n");
+        EXPECT_EQ(Messages(), (std::vector<std::string> { "There was an error loading the file.", "終了しますか？", "There was an error creating the file." }));
+        EXPECT_EQ(CountFeedback(Kind::Beep), 2);
+    } else {
+        EXPECT_EQ(saidAtOpening, "");
+        EXPECT_EQ(saidAtSave, "");
+        EXPECT_EQ(Messages(), std::vector<std::string> { "終了しますか？" }) << "nothing to load, and a save that succeeded";
+        EXPECT_EQ(CountFeedback(Kind::Beep), 0);
+    }
+    struct stat after {};
+    ASSERT_EQ(lstat(node.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, c.type) << "the node is still there";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+    EXPECT_EQ(std::filesystem::read_symlink(SettingsPath()), node);
+    std::set<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_scratch))
+        beside.insert(entry.path().filename().string());
+    EXPECT_EQ(beside, (std::set<std::string> { "config", "node" })) << "no temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, SettingsLinkedToANodeTest,
+    ::testing::Values(LinkedNodeCase { "CharacterDevice", S_IFCHR, nullptr },
+        LinkedNodeCase { "Fifo", S_IFIFO, "A FIFO, not a regular file" },
+        LinkedNodeCase { "Socket", S_IFSOCK, "A socket, not a regular file" },
+        LinkedNodeCase { "BlockDevice", S_IFBLK, "A block device, not a regular file" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsOpenTest, ADamagedFileOpensWithoutHarm)
 {

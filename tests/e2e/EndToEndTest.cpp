@@ -117,5 +117,60 @@ TEST_F(EndToEndTest, KeysResizeAndDimTheClockAndTheQuitStoresThemForTheNextStart
     EXPECT_EQ(WaitForExit(), 0);
 }
 
+// The id of the window that a window's WM_TRANSIENT_FOR names, 0 when it names none.
+unsigned long TransientFor(const XDisplay& display, const QString& window)
+{
+    return display.Run("xprop", { "-id", window, "-notype", "WM_TRANSIENT_FOR" }).section('#', 1).trimmed().toULong(nullptr, 16);
+}
+
+// Window managers and compositors keep a dialog above the window that it is transient for
+// and give it the keyboard; a box that names no window of the program's can open behind
+// the full-screen clock. So every question names the clock's window, the same box again
+// when it comes back, and the clock quits at the second question's OK.
+class QuitQuestionTest : public EndToEndTest {
+protected:
+    void AskTwiceAndQuit()
+    {
+        for (int question = 1; question <= 2; ++question) {
+            SCOPED_TRACE(question == 1 ? "the first question" : "the second question");
+            Keys({ "Escape" });
+            ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
+            QString box = m_display.FindWindow("確認");
+            EXPECT_EQ(TransientFor(m_display, box), m_window.toULong());
+            QString state = m_display.Run("xprop", { "-id", box, "-notype", "_NET_WM_STATE" });
+            EXPECT_TRUE(state.contains("_NET_WM_STATE_MODAL")) << state.toStdString();
+            m_display.Run("xdotool", { "key", "--window", box, question == 1 ? "Escape" : "Return" });
+            if (question == 1) {
+                ASSERT_TRUE(WaitUntil([&] { return m_display.FindWindow("確認").isEmpty(); }, 10s)) << "Cancel left the question open";
+            }
+        }
+        EXPECT_EQ(WaitForExit(), 0);
+    }
+};
+
+TEST_F(QuitQuestionTest, EveryQuitQuestionIsAModalDialogTransientForTheClocksWindow)
+{
+    StartClock();
+    AskTwiceAndQuit();
+}
+
+// The load error's box comes before the window is there, and the same box comes back as
+// the quit question.
+TEST_F(QuitQuestionTest, AfterTheLoadErrorAtOpeningTheQuitQuestionIsTransientForTheClocksWindow)
+{
+    QDir config(m_config.path());
+    ASSERT_TRUE(config.mkdir("Tavorine.plist"));
+    StartClock();
+    // The load error's box has the clock's title too: answer it, then find the window.
+    ASSERT_TRUE(WaitUntil([&] { return m_display.FindWindows("Tavorine").size() == 2; }, 20s)) << "the load error never appeared";
+    for (const QString& window : m_display.FindWindows("Tavorine"))
+        m_display.Run("xdotool", { "key", "--window", window, "Return" });
+    ASSERT_TRUE(WaitUntil([&] { return m_display.FindWindows("Tavorine").size() == 1; }, 20s)) << "the load error stayed";
+    m_window = m_display.FindWindow("Tavorine");
+    // Room for the settings that the quit saves.
+    ASSERT_TRUE(config.rmdir("Tavorine.plist"));
+    AskTwiceAndQuit();
+}
+
 }
 }

@@ -1,5 +1,5 @@
+#include "ClockProcess.h"
 #include "VirtualDisplay.h"
-#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,62 +18,6 @@ namespace tavorine::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The clock as one process, with its standard error kept and a settings folder and a
-// working folder of its own, both empty at the start.
-class Clock {
-public:
-    explicit Clock(QProcessEnvironment environment)
-    {
-        environment.insert("XDG_CONFIG_HOME", m_config.path());
-        // The toolkit warns on standard error when this is missing.
-        environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(m_work.path());
-    }
-
-    ~Clock()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QProcess& Process() { return m_process; }
-    QDir Config() const { return QDir(m_config.path()); }
-    QDir Work() const { return QDir(m_work.path()); }
-
-    void Start()
-    {
-        PrepareHelper(m_process);
-        m_process.start(TAVORINE_EXECUTABLE, {});
-        ASSERT_TRUE(m_process.waitForStarted(5000));
-    }
-
-    // Waits for the end; gives the exit status, or nothing when the process did not end by
-    // itself (it was killed by a signal, a crash, or it never ended).
-    std::optional<int> WaitForExit()
-    {
-        if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit)
-            return std::nullopt;
-        return m_process.exitCode();
-    }
-
-    std::vector<std::string> ErrorLines()
-    {
-        std::vector<std::string> lines;
-        for (const QString& line : QString::fromUtf8(m_process.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
-            lines.push_back(line.toStdString());
-        return lines;
-    }
-
-private:
-    QTemporaryDir m_config;
-    QTemporaryDir m_runtime;
-    QTemporaryDir m_work;
-    QProcess m_process;
-};
 
 class HostileEnvironmentTest : public ::testing::Test {
 protected:
@@ -111,8 +55,10 @@ TEST_F(HostileEnvironmentTest, WithoutAUsableDisplayTheClockSaysWhichInOneLineAn
         { "a display whose server has gone", { { "DISPLAY", "$GONE" } }, {},
             "Tavorine: cannot open the display \"" + gone.toStdString() + "\"" },
         { "a display name that means nothing", { { "DISPLAY", "garbage" } }, {}, "Tavorine: cannot open the display \"garbage\"" },
-        { "a platform that is not installed", { { "QT_QPA_PLATFORM", "wayland" } }, {},
-            "Tavorine: cannot open the display: the toolkit has no platform \"wayland\" (QT_QPA_PLATFORM=wayland)" },
+        // A platform that Debian does not build for this toolkit (its Wayland platform is
+        // installed where qt6-wayland is).
+        { "a platform that is not installed", { { "QT_QPA_PLATFORM", "directfb" } }, {},
+            "Tavorine: cannot open the display: the toolkit has no platform \"directfb\" (QT_QPA_PLATFORM=directfb)" },
         { "a Wayland display alone", { { "WAYLAND_DISPLAY", "wayland-7" } }, { "DISPLAY" },
             "Tavorine: cannot open the display: DISPLAY is not set, and the toolkit's X11 platform cannot use the Wayland "
             "display \"wayland-7\"" },
@@ -124,8 +70,8 @@ TEST_F(HostileEnvironmentTest, WithoutAUsableDisplayTheClockSaysWhichInOneLineAn
             environment.insert(name, value == "$GONE" ? gone : value);
         for (const QString& name : row.unset)
             environment.remove(name);
-        Clock clock(environment);
-        clock.Start();
+        ClockProcess clock(environment);
+        ASSERT_TRUE(clock.Start());
         EXPECT_EQ(clock.WaitForExit(), 1) << "the clock crashed, hung or ended with another status";
         EXPECT_EQ(clock.ErrorLines(), std::vector<std::string> { row.line });
         EXPECT_TRUE(clock.Process().readAllStandardOutput().isEmpty());
@@ -137,8 +83,8 @@ TEST_F(HostileEnvironmentTest, WithoutAUsableDisplayTheClockSaysWhichInOneLineAn
 
 TEST_F(HostileEnvironmentTest, WhenTheXServerGoesAwayTheClockEndsWithOneAndTheToolkitsOneMessage)
 {
-    Clock clock(m_display.Environment());
-    clock.Start();
+    ClockProcess clock(m_display.Environment());
+    ASSERT_TRUE(clock.Start());
     ASSERT_TRUE(WaitUntil([&] { return Windows("Tavorine") == 1; }, 20s)) << "the clock's window never appeared";
     // Let the clock's timer and repaints run against the server before it goes.
     clock.Process().waitForFinished(1500);
@@ -169,12 +115,12 @@ TEST_F(HostileEnvironmentTest, ATerminationSignalClosesAnOpenBoxAndEndsTheClockW
     };
     for (const OpenBoxCase& row : cases) {
         SCOPED_TRACE(row.name);
-        Clock clock(m_display.Environment());
+        ClockProcess clock(m_display.Environment());
         QString settings = clock.Config().filePath("Tavorine.plist");
         if (row.unreadableSettings) {
             ASSERT_TRUE(clock.Config().mkdir("Tavorine.plist"));
         }
-        clock.Start();
+        ASSERT_TRUE(clock.Start());
         ASSERT_TRUE(WaitUntil([&] { return Windows("Tavorine") >= 1; }, 20s)) << "the clock's window never appeared";
         if (!row.unreadableSettings) {
             // A key that arrives while the clock is still opening its window can be lost, so

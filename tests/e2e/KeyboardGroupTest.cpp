@@ -2,8 +2,11 @@
 #include "display/SettingsText.h"
 #include "support/ChildProcess.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <bitset>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -21,8 +24,10 @@ using namespace std::chrono_literals;
 
 // The evdev key codes of the keys that the runs press.
 constexpr int semicolonKey = 47;
+constexpr int pKey = 33;
 constexpr int escapeKey = 9;
 constexpr int returnKey = 36;
+constexpr int shiftKey = 50;
 
 class KeyboardGroupTest : public ::testing::Test {
 protected:
@@ -51,10 +56,12 @@ protected:
         ASSERT_EQ(LockedGroup(), group) << layouts;
     }
 
-    int LockedGroup() const
+    int LockedGroup() const { return LockedGroup(m_keyboard); }
+
+    static int LockedGroup(Display* display)
     {
         XkbStateRec state;
-        return XkbGetState(m_keyboard, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
+        return XkbGetState(display, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
     }
 
     // Starts the clock and waits until its window has the keyboard's focus.
@@ -86,6 +93,23 @@ protected:
         XSync(m_keyboard, False);
     }
 
+    // Starts the clock on the user's layouts and waits until it holds the Latin group.
+    void StartClockOn(const char* layouts, int userGroup, int latinGroup)
+    {
+        SetKeymap(layouts, userGroup);
+        StartClock();
+        ASSERT_TRUE(WaitUntil([&] { return LockedGroup() == latinGroup; }, 5s)) << "locked: " << LockedGroup();
+    }
+
+    // Esc, then OK to the quit question: the clock saves its settings and ends.
+    void QuitWithOk()
+    {
+        Press(escapeKey);
+        ASSERT_TRUE(WaitUntil([&] { return HasFocus("確認"); }, 10s)) << "the quit question never took the keyboard";
+        Press(returnKey);
+        EXPECT_EQ(WaitForExit(), 0);
+    }
+
     int WaitForExit()
     {
         EXPECT_TRUE(m_clock.waitForFinished(15000)) << "the clock did not end";
@@ -103,8 +127,10 @@ struct Keymap {
     const char* name;
     const char* layouts;
     int userGroup;
+    // The group that the clock holds while it runs.
     int latinGroup;
-    // Two presses of the key that is ";" in a Latin layout take 100 down to 90.
+    // The opacity saved at quit: 90 when the keys typed their Latin characters, 100 when
+    // they typed none.
     const char* savedOpacity;
 };
 
@@ -119,16 +145,12 @@ class KeyboardGroupOfKeymapTest : public KeyboardGroupTest, public ::testing::Wi
 TEST_P(KeyboardGroupOfKeymapTest, TheOpacityKeyTypesInTheLatinGroupAndTheQuitGivesTheUsersGroupBack)
 {
     const Keymap& keymap = GetParam();
-    SetKeymap(keymap.layouts, keymap.userGroup);
-    StartClock();
-    EXPECT_TRUE(WaitUntil([&] { return LockedGroup() == keymap.latinGroup; }, 5s)) << "locked: " << LockedGroup();
+    ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
 
+    // Two presses of the key that is ";" in a Latin layout take 100 down to 90.
     Press(semicolonKey);
     Press(semicolonKey);
-    Press(escapeKey);
-    ASSERT_TRUE(WaitUntil([&] { return HasFocus("確認"); }, 10s)) << "the quit question never took the keyboard";
-    Press(returnKey);
-    EXPECT_EQ(WaitForExit(), 0);
+    ASSERT_NO_FATAL_FAILURE(QuitWithOk());
 
     EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
     EXPECT_EQ(LockedGroup(), keymap.userGroup);
@@ -137,16 +159,192 @@ TEST_P(KeyboardGroupOfKeymapTest, TheOpacityKeyTypesInTheLatinGroupAndTheQuitGiv
 INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupOfKeymapTest,
     ::testing::Values(Keymap { "LatinFirst", "us,ru", 1, 0, "90" }, Keymap { "LatinSecond", "ru,us", 0, 1, "90" },
         // Without a Latin layout the key stays a Cyrillic letter, which is no command.
-        Keymap { "NoLatin", "ru,gr", 1, 0, "100" }),
+        Keymap { "NoLatin", "ru,gr", 1, 0, "100" },
+        // The user already types in a Latin layout, which the clock keeps: in the first
+        // group the key would type a letter, not ";".
+        Keymap { "GermanWithUsInUse", "de,us", 1, 1, "90" }, Keymap { "FrenchWithUsInUse", "fr,us", 1, 1, "90" }),
     [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
+
+class KeyboardGroupMovedTest : public KeyboardGroupTest, public ::testing::WithParamInterface<Keymap> { };
+
+// A desktop that owns the layout (a Wayland compositor under XWayland) puts its own group
+// back soon after the clock locks the Latin one. The keys still type what they type in
+// the Latin group, and the group that the desktop chose stays at the end.
+TEST_P(KeyboardGroupMovedTest, KeysTypeInTheHeldGroupAfterTheDesktopMovesTheGroup)
+{
+    const Keymap& keymap = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
+    // Another client moves the group back; the keymap stays as it is.
+    XkbLockGroup(m_keyboard, XkbUseCoreKbd, keymap.userGroup);
+    XSync(m_keyboard, False);
+    ASSERT_EQ(LockedGroup(), keymap.userGroup);
+
+    // 100 down three steps to 85, then one up: only when both keys work is it 90.
+    for (int key : { semicolonKey, semicolonKey, semicolonKey, pKey })
+        Press(key);
+    ASSERT_NO_FATAL_FAILURE(QuitWithOk());
+
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
+    EXPECT_EQ(LockedGroup(), keymap.userGroup);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupMovedTest,
+    ::testing::Values(Keymap { "LatinSecond", "ru,us", 0, 1, "90" }, Keymap { "LatinFirst", "us,ru", 1, 0, "90" }),
+    [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
+
+// The same under a real Wayland compositor, Weston, whose keyboard is the virtual
+// display's: it runs the clock's X server (Xwayland) and gives it its own layout group
+// whenever it gives a window the keyboard or the modifiers change. Keys go through XTEST
+// to the compositor, which passes them on.
+class CompositorKeyboardTest : public KeyboardGroupTest {
+protected:
+    void SetUp() override
+    {
+        KeyboardGroupTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (std::string missing = MissingProgram({ "weston", "Xwayland" }); !missing.empty())
+            GTEST_SKIP() << missing << " is needed";
+        ASSERT_TRUE(m_runtime.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (m_clock.state() != QProcess::NotRunning) {
+            m_clock.kill();
+            m_clock.waitForFinished(5000);
+        }
+        if (m_xwayland)
+            XCloseDisplay(m_xwayland);
+        m_compositor.terminate();
+        m_compositor.waitForFinished(5000);
+        KeyboardGroupTest::TearDown();
+    }
+
+    // Starts Weston on the virtual display, which takes its keymap from there, and opens a
+    // connection to its X server, which Weston starts for the first X client.
+    void StartCompositor()
+    {
+        QProcessEnvironment environment = m_display.Environment();
+        environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        environment.insert("XDG_CONFIG_HOME", m_runtime.path());
+        m_compositor.setProcessEnvironment(environment);
+        m_compositor.setStandardOutputFile(QProcess::nullDevice());
+        m_compositor.setStandardErrorFile(QProcess::nullDevice());
+        PrepareHelper(m_compositor, ChildEnd::WithTheTestProcess);
+        m_compositor.start("weston", { "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--socket=tavorine-test",
+                                         "--width=1024", "--height=700", "--log=" + m_runtime.filePath("weston.log") });
+        ASSERT_TRUE(m_compositor.waitForStarted(5000));
+        ASSERT_TRUE(WaitUntil([&] { return !XwaylandName().isEmpty(); }, 20s)) << "Weston did not start its X server";
+        m_xwayland = XOpenDisplay(XwaylandName().toLocal8Bit().constData());
+        ASSERT_NE(m_xwayland, nullptr) << "Weston's X server did not start";
+        XkbSelectEventDetails(m_xwayland, XkbUseCoreKbd, XkbStateNotify, XkbGroupLockMask, XkbGroupLockMask);
+        XSync(m_xwayland, False);
+    }
+
+    // The display that Weston's X server listens on, as its log names it.
+    QString XwaylandName() const
+    {
+        QFile log(m_runtime.filePath("weston.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression listening("xserver listening on display (:[0-9]+)");
+        QRegularExpressionMatch match = listening.match(QString::fromUtf8(log.readAll()));
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
+    void StartClockOnCompositor()
+    {
+        QProcessEnvironment environment = m_display.Environment();
+        environment.insert("DISPLAY", XwaylandName());
+        environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        environment.insert("XDG_CONFIG_HOME", m_config.path());
+        environment.remove("WAYLAND_DISPLAY");
+        m_clock.setProcessEnvironment(environment);
+        m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
+        PrepareHelper(m_clock);
+        m_clock.start(TAVORINE_EXECUTABLE, {});
+        ASSERT_TRUE(m_clock.waitForStarted(5000));
+    }
+
+    // Reads the group changes of Weston's X server that have come; true once one of them
+    // locked that group.
+    bool SawGroupLocked(int group)
+    {
+        while (XPending(m_xwayland)) {
+            XEvent event;
+            XNextEvent(m_xwayland, &event);
+            auto& state = reinterpret_cast<XkbEvent&>(event).state;
+            if (state.xkb_type == XkbStateNotify)
+                m_groupsLocked.set(state.locked_group);
+        }
+        return m_groupsLocked.test(group);
+    }
+
+    // The title of the window that has the keyboard of Weston's X server.
+    std::string FocusedTitle() const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_xwayland, &focus, &revert);
+        if (focus <= PointerRoot)
+            return {};
+        Atom name = XInternAtom(m_xwayland, "_NET_WM_NAME", False);
+        Atom utf8 = XInternAtom(m_xwayland, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(m_xwayland, focus, name, 0, 256, False, utf8, &type, &format, &count, &after, &data) == Success && data)
+            title.assign(reinterpret_cast<char*>(data), count);
+        if (data)
+            XFree(data);
+        return title;
+    }
+
+    // Keys go to the window under the pointer of a display without a window manager.
+    void PointAtCompositor()
+    {
+        XTestFakeMotionEvent(m_keyboard, 0, 500, 300, CurrentTime);
+        XSync(m_keyboard, False);
+    }
+
+    QTemporaryDir m_runtime;
+    QProcess m_compositor;
+    Display* m_xwayland { nullptr };
+    std::bitset<XkbNumKbdGroups> m_groupsLocked;
+};
+
+TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack)
+{
+    SetKeymap("ru,us", 0);
+    ASSERT_NO_FATAL_FAILURE(StartCompositor());
+    ASSERT_NO_FATAL_FAILURE(StartClockOnCompositor());
+    ASSERT_TRUE(WaitUntil([&] { return SawGroupLocked(1); }, 20s)) << "the clock never held the Latin group";
+    ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "Tavorine"; }, 10s)) << "the clock's window never took the keyboard";
+
+    // Weston gives its group with every change of the modifiers too; the window's taking
+    // the keyboard may have come before the clock's lock or after it.
+    PointAtCompositor();
+    Press(shiftKey);
+    ASSERT_TRUE(WaitUntil([&] { return LockedGroup(m_xwayland) == 0; }, 10s)) << "Weston never put its own group back";
+    for (int key : { semicolonKey, semicolonKey, semicolonKey, pKey, escapeKey })
+        Press(key);
+    ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "確認"; }, 10s)) << "the quit question never took the keyboard";
+    Press(returnKey);
+    EXPECT_EQ(WaitForExit(), 0);
+
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", "90" }));
+    EXPECT_EQ(LockedGroup(m_xwayland), 0);
+}
 
 TEST_F(KeyboardGroupTest, ATerminationSignalGivesTheUsersGroupBackToo)
 {
     for (int signal : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(signal);
-        SetKeymap("ru,us", 0);
-        StartClock();
-        EXPECT_TRUE(WaitUntil([&] { return LockedGroup() == 1; }, 5s)) << "locked: " << LockedGroup();
+        ASSERT_NO_FATAL_FAILURE(StartClockOn("ru,us", 0, 1));
         ::kill(static_cast<pid_t>(m_clock.processId()), signal);
         EXPECT_EQ(WaitForExit(), 0);
         EXPECT_EQ(LockedGroup(), 0);

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <utility>
+#include <vector>
 
 // The real program on a virtual X display, with the session bus in every state that a
 // user's machine may leave it in.
@@ -59,9 +61,9 @@ protected:
         ASSERT_TRUE(m_runtime.isValid());
     }
 
-    // The clock's environment: its own settings and runtime folders, the marker, and the
-    // session bus address, none meaning unset.
-    void StartClock(const std::optional<std::string>& busAddress)
+    // The clock's environment: its own settings and runtime folders, the marker, the
+    // session bus address, none meaning unset, and any other variables.
+    void StartClock(const std::optional<std::string>& busAddress, const std::vector<std::pair<QString, QString>>& more = {})
     {
         QProcessEnvironment environment = m_display.Environment();
         environment.insert("XDG_CONFIG_HOME", m_config.path());
@@ -69,6 +71,8 @@ protected:
         environment.insert(m_marker.section('=', 0, 0), m_marker.section('=', 1));
         if (busAddress)
             environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(*busAddress));
+        for (const auto& [name, value] : more)
+            environment.insert(name, value);
         m_clock.setProcessEnvironment(environment);
         m_clock.setProcessChannelMode(QProcess::ForwardedChannels);
         PrepareHelper(m_clock);
@@ -96,6 +100,17 @@ protected:
         m_display.Run("xdotool", { "key", "--window", m_window, "Escape" });
         ASSERT_TRUE(RunEventsUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
         m_display.Run("xdotool", { "key", "--window", m_display.FindWindow("確認"), "Return" });
+    }
+
+    // The time row is drawn in the middle of the screen, in colours far from the background.
+    bool DigitsShown() const
+    {
+        QImage screen = m_display.Screenshot();
+        for (int x = 512 - 320; x < 512 + 320; x += 2) {
+            if (screen.pixelColor(x, 384 - 20).red() > 100)
+                return true;
+        }
+        return false;
     }
 
     VirtualDisplay m_display { 1024, 768 };
@@ -152,19 +167,42 @@ TEST_F(SessionBusEndToEndTest, ABusThatNeverAnswersDelaysNeitherTheDigitsNorSigt
     kill(bus.Pid(), SIGSTOP);
 
     StartClock(bus.Address());
-    // The time row is drawn in the middle of the screen, in colours far from the background.
-    auto digitsShown = [&] {
-        QImage screen = m_display.Screenshot();
-        for (int x = 512 - 320; x < 512 + 320; x += 2) {
-            if (screen.pixelColor(x, 384 - 20).red() > 100)
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(RunEventsUntil(digitsShown, 10s)) << "no digits on the screen";
+    EXPECT_TRUE(RunEventsUntil([&] { return DigitsShown(); }, 10s)) << "no digits on the screen";
 
     m_clock.terminate();
     EXPECT_EQ(WaitForExit(), 0);
+    kill(bus.Pid(), SIGCONT);
+}
+
+struct OtherBusCase {
+    const char* name;
+    // The variables, in which "$SILENT" stands for the silent bus's address.
+    std::vector<std::pair<QString, QString>> set;
+};
+
+// The toolkit finds buses of its own besides the session bus: its accessibility bridge
+// takes AT_SPI_BUS_ADDRESS before anything else, and the bus library takes the activation
+// bus for the session bus when it was started by one. None of them may hold up the window.
+TEST_F(SessionBusEndToEndTest, NoBusThatTheEnvironmentNamesDelaysTheWindowWhenItNeverAnswers)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.Address().empty()) << bus.Error();
+    kill(bus.Pid(), SIGSTOP);
+    const OtherBusCase cases[] = {
+        { "the accessibility bus", { { "AT_SPI_BUS_ADDRESS", "$SILENT" } } },
+        { "the activation bus", { { "DBUS_STARTER_ADDRESS", "$SILENT" }, { "DBUS_STARTER_BUS_TYPE", "session" } } },
+        { "the system bus", { { "DBUS_SYSTEM_BUS_ADDRESS", "$SILENT" } } },
+    };
+    for (const OtherBusCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::pair<QString, QString>> set;
+        for (const auto& [name, value] : row.set)
+            set.emplace_back(name, value == "$SILENT" ? QString::fromStdString(bus.Address()) : value);
+        StartClock(std::nullopt, set);
+        EXPECT_TRUE(RunEventsUntil([&] { return DigitsShown(); }, 10s)) << "no digits on the screen";
+        m_clock.terminate();
+        EXPECT_EQ(WaitForExit(), 0);
+    }
     kill(bus.Pid(), SIGCONT);
 }
 

@@ -76,7 +76,7 @@ void VirtualDisplay::Stop()
     m_server->waitForFinished(2000);
 }
 
-QProcessEnvironment VirtualDisplay::Environment() const
+QProcessEnvironment XDisplay::Environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", m_name);
@@ -85,7 +85,7 @@ QProcessEnvironment VirtualDisplay::Environment() const
     return environment;
 }
 
-bool VirtualDisplay::Succeeds(const QString& program, const QStringList& arguments) const
+bool XDisplay::Succeeds(const QString& program, const QStringList& arguments) const
 {
     QProcess process;
     PrepareHelper(process);
@@ -94,7 +94,7 @@ bool VirtualDisplay::Succeeds(const QString& program, const QStringList& argumen
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QProcessEnvironment VirtualDisplay::ToolEnvironment() const
+QProcessEnvironment XDisplay::ToolEnvironment() const
 {
     // The X tools read and match window titles in the locale's encoding, and the clock's
     // question has a Japanese title; the test must not depend on the caller's locale.
@@ -103,7 +103,7 @@ QProcessEnvironment VirtualDisplay::ToolEnvironment() const
     return environment;
 }
 
-QString VirtualDisplay::Run(const QString& program, const QStringList& arguments) const
+QString XDisplay::Run(const QString& program, const QStringList& arguments) const
 {
     QProcess process;
     PrepareHelper(process);
@@ -113,7 +113,7 @@ QString VirtualDisplay::Run(const QString& program, const QStringList& arguments
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-QImage VirtualDisplay::Screenshot() const
+QImage XDisplay::Screenshot() const
 {
     QString file = QString("/tmp/tavorine-e2e-%1.png").arg(getpid());
     Run(TAVORINE_SCREENSHOT_TOOL, { file });
@@ -122,7 +122,7 @@ QImage VirtualDisplay::Screenshot() const
     return image;
 }
 
-QStringList VirtualDisplay::FindWindows(const QString& title) const
+QStringList XDisplay::FindWindows(const QString& title) const
 {
     // Every visible window whose title is exactly that, by the title in UTF-8, which
     // the toolkit always sets, whatever the program's locale.
@@ -135,7 +135,7 @@ QStringList VirtualDisplay::FindWindows(const QString& title) const
     return found;
 }
 
-QString VirtualDisplay::FindWindow(const QString& title) const
+QString XDisplay::FindWindow(const QString& title) const
 {
     QStringList found = FindWindows(title);
     return found.isEmpty() ? QString() : found.first();

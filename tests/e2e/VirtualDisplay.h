@@ -11,19 +11,21 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tavorine::test {
 
-// An Xvfb server of its own for one test, with the X tools run against it.
-class VirtualDisplay {
+// An X display that the X tools run against, named as DISPLAY names it.
+class XDisplay {
 public:
-    VirtualDisplay(int width, int height);
-    ~VirtualDisplay();
+    explicit XDisplay(QString name = {})
+        : m_name(std::move(name))
+    {
+    }
+    virtual ~XDisplay() = default;
 
-    bool Started() const { return m_started; }
-    // Ends the server, as a crash of the X server would for its clients.
-    void Stop();
     const QString& Name() const { return m_name; }
+    // The environment of a program on this display, on the toolkit's X11 platform.
     QProcessEnvironment Environment() const;
 
     // Runs an X tool (xdotool, xprop, ...) to its end; gives its standard output.
@@ -34,12 +36,27 @@ public:
     QStringList FindWindows(const QString& title) const;
     QString FindWindow(const QString& title) const;
 
-private:
+protected:
     bool Succeeds(const QString& program, const QStringList& arguments) const;
-    QProcessEnvironment ToolEnvironment() const;
 
-    std::unique_ptr<QProcess> m_server;
     QString m_name;
+
+private:
+    QProcessEnvironment ToolEnvironment() const;
+};
+
+// An Xvfb server of its own for one test, with the X tools run against it.
+class VirtualDisplay : public XDisplay {
+public:
+    VirtualDisplay(int width, int height);
+    ~VirtualDisplay() override;
+
+    bool Started() const { return m_started; }
+    // Ends the server, as a crash of the X server would for its clients.
+    void Stop();
+
+private:
+    std::unique_ptr<QProcess> m_server;
     bool m_started { false };
 };
 

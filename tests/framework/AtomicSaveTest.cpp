@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -134,42 +135,96 @@ TEST(AtomicSaveTest, KilledSaveLeavesAWholeFile)
     EXPECT_EQ(Temporaries(root.Path()), 0) << "the next save removed the temporary of the killed one";
 }
 
-// Only the temporaries of the file that no save holds are stale: those of a save still
-// being written, and files that merely look alike, stay.
-TEST(AtomicSaveTest, NextSaveRemovesStaleTemporariesAndNothingElse)
+// A save clears away only what is beyond doubt a temporary of a killed save of this
+// program: a regular file named with the program's own marker that no save holds. Files
+// beside the settings that merely look alike stay, whoever made them: the user's backups,
+// rsync's temporaries (and with them those of older versions of the clock, which had the
+// same shape), and whatever is not a regular file. Through a link, the clean-up runs in
+// the target's folder under the same rule.
+TEST(AtomicSaveTest, NextSaveRemovesItsOwnStaleTemporariesAndNothingElse)
 {
-    TemporaryFolder root;
-    const fs::path path = root / "Tavorine.plist";
-    auto live = FolderItem(path).CreateTextFile();
-    ASSERT_NE(live, nullptr);
-    live->Write("live");
-    const auto liveNames = Names(root.Path());
-    ASSERT_EQ(liveNames.size(), 1u);
+    enum class Kind { File, Fifo, Link, Folder };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool stale;
+    } neighbours[] = {
+        { ".Tavorine.plist.tavorine-save-abc123", Kind::File, true },
+        { ".Tavorine.plist.tavorine-save-ZZZZZZ", Kind::File, true },
+        { ".Tavorine.plist.backup", Kind::File, false },
+        { ".Tavorine.plist.2024v1", Kind::File, false },
+        { ".Tavorine.plist.bak", Kind::File, false },
+        { ".Tavorine.plist.Xq3b9Z", Kind::File, false }, // rsync's temporary, or an older clock's
+        { ".Tavorine.plist.tavorine-save-fifo12", Kind::Fifo, false },
+        { ".Tavorine.plist.tavorine-save-link12", Kind::Link, false },
+        { ".Tavorine.plist.tavorine-save-dir123", Kind::Folder, false },
+        { ".Tavorine.plist.tavorine-save-abc12", Kind::File, false },
+        { ".Tavorine.plist.tavorine-save-abc1234", Kind::File, false },
+        { ".Tavorine.plist.tavorine-save-abc-12", Kind::File, false },
+        { ".Other.plist.tavorine-save-abc123", Kind::File, false },
+        { "Tavorine.plist.tavorine-save-abc123", Kind::File, false },
+    };
+    for (bool throughLink : { false, true }) {
+        SCOPED_TRACE(throughLink ? "saved through a link" : "saved directly");
+        TemporaryFolder root;
+        const fs::path folder = throughLink ? root / "dotfiles" : root.Path();
+        const fs::path target = folder / "Tavorine.plist";
+        fs::create_directories(folder);
+        fs::path path = target;
+        if (throughLink) {
+            fs::create_directories(root / "config");
+            path = root / "config/Tavorine.plist";
+            fs::create_symlink("../dotfiles/Tavorine.plist", path);
+        }
+        WriteBytes(folder / "kept-by-the-link", "kept");
+        auto live = FolderItem(path).CreateTextFile();
+        ASSERT_NE(live, nullptr);
+        live->Write("live");
+        const auto liveNames = Names(folder);
+        ASSERT_EQ(liveNames.size(), 2u);
 
-    const std::vector<std::string> stale = { ".Tavorine.plist.abc123", ".Tavorine.plist.ZZZZZZ", ".Tavorine.plist.000000" };
-    const std::vector<std::string> alike = { ".Tavorine.plist.abc12", ".Tavorine.plist.abc1234", ".Tavorine.plist.abc-12",
-        ".Other.plist.abc123", "Tavorine.plist.abc123", ".Tavorine.plist.abc123~" };
-    for (const auto& name : stale)
-        WriteBytes(root / name, "killed");
-    for (const auto& name : alike)
-        WriteBytes(root / name, "kept");
-    fs::create_directory(root / ".Tavorine.plist.folder");
-    fs::create_symlink("Tavorine.plist", root / ".Tavorine.plist.linked");
+        for (const auto& n : neighbours) {
+            const fs::path place = folder / n.name;
+            if (n.kind == Kind::File)
+                WriteBytes(place, "neighbour");
+            else if (n.kind == Kind::Fifo)
+                ASSERT_EQ(mkfifo(place.c_str(), 0600), 0);
+            else if (n.kind == Kind::Link)
+                fs::create_symlink("kept-by-the-link", place);
+            else
+                fs::create_directory(place);
+        }
 
-    auto next = FolderItem(path).CreateTextFile();
-    ASSERT_NE(next, nullptr);
-    next->Write("next");
-    ASSERT_TRUE(next->Close());
+        auto next = FolderItem(path).CreateTextFile();
+        ASSERT_NE(next, nullptr);
+        next->Write("next");
+        ASSERT_TRUE(next->Close());
 
-    for (const auto& name : stale)
-        EXPECT_FALSE(fs::exists(root / name)) << name;
-    for (const auto& name : alike)
-        EXPECT_EQ(ReadBytes(root / name), "kept") << name;
-    EXPECT_TRUE(fs::is_directory(root / ".Tavorine.plist.folder"));
-    EXPECT_TRUE(fs::is_symlink(root / ".Tavorine.plist.linked"));
-    EXPECT_TRUE(fs::exists(root / liveNames[0])) << "the live save's temporary stays";
-    EXPECT_TRUE(live->Close());
-    EXPECT_EQ(ReadBytes(path), "live");
+        for (const auto& n : neighbours) {
+            const fs::path place = folder / n.name;
+            if (n.stale) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(place))) << n.name;
+                continue;
+            }
+            const auto status = fs::symlink_status(place).type();
+            if (n.kind == Kind::File)
+                EXPECT_EQ(ReadBytes(place), "neighbour") << n.name;
+            else if (n.kind == Kind::Fifo)
+                EXPECT_EQ(status, fs::file_type::fifo) << n.name;
+            else if (n.kind == Kind::Link)
+                EXPECT_EQ(status, fs::file_type::symlink) << n.name;
+            else
+                EXPECT_EQ(status, fs::file_type::directory) << n.name;
+        }
+        EXPECT_EQ(ReadBytes(folder / "kept-by-the-link"), "kept");
+        for (const auto& name : liveNames)
+            EXPECT_TRUE(fs::exists(folder / name)) << "the live save's temporary stays: " << name;
+        EXPECT_TRUE(live->Close());
+        EXPECT_EQ(ReadBytes(target), "live");
+        if (throughLink) {
+            EXPECT_TRUE(fs::is_symlink(path));
+        }
+    }
 }
 
 // Two processes saving the same file at once each remove the other's stale temporaries

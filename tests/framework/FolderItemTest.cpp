@@ -361,7 +361,7 @@ TEST_F(FolderItemTest, WhatIsNoPictureGivesNil)
         { m_root / "text.png", "" },
         { m_root / "empty.png", "" },
         { m_root / "folder.png", "Is a directory" },
-        { "/dev/zero", "Not a regular file" },
+        { "/dev/zero", "A character device, not a regular file" },
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -56,7 +61,8 @@ TEST_F(TextStreamTest, ReadsTheWholeFileAsLenientUtf8)
         { "empty", "", "" },
         { "every width", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\u00E9\u20AC\U0001F600" },
         { "U+0000 kept", std::string("a\0b", 3), String("a") + String(std::u32string(1, U'\0')) + "b" },
-        { "invalid bytes", "ok\xFF\xC3(\xED\xA0\x80" "end", "ok\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD" "end" },
+        { "bytes that are not UTF-8 kept as escapes, and a lone surrogate's form read as it",
+            "ok\xFF\xC3(\xED\xA0\x80" "end", String(std::u32string(U"ok\xDCFF\xDCC3(\xD800" U"end")) },
         { "byte order mark dropped", "\xEF\xBB\xBF" "abc", "abc" },
         { "second byte order mark kept", "\xEF\xBB\xBF\xEF\xBB\xBF", "\uFEFF" },
     };
@@ -356,6 +362,65 @@ TEST_F(TextStreamTest, EachFailedStepOfASaveSaysWhereAndWhy)
         fs::path shown = c.path.has_filename() ? c.path : c.path.parent_path();
         EXPECT_EQ(said, "Tavorine: cannot save " + shown.native() + ": " + c.reason + "\n");
     }
+}
+
+// Once the new file has taken the old one's place, the save has succeeded, even where the
+// folder cannot be opened to flush its entry: a folder that its user may write but not
+// list (mode 0300). Root reads through any mode, so as root the save runs in a child
+// process that has become the unprivileged user "nobody".
+TEST_F(TextStreamTest, SaveInAFolderThatCannotBeListedSucceeds)
+{
+    const bool root = geteuid() == 0;
+    const passwd* nobody = root ? getpwnam("nobody") : nullptr;
+    if (root && !nobody)
+        GTEST_SKIP() << "running as root, and there is no user \"nobody\" to become";
+    const fs::path folder = m_root / "unlisted";
+    fs::create_directories(folder);
+    WriteBytes(folder / "Tavorine.plist", "old");
+    if (root) {
+        ASSERT_EQ(chmod(m_root.Path().c_str(), 0711), 0);
+        ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(chown((folder / "Tavorine.plist").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(said[0]);
+        dup2(said[1], STDERR_FILENO);
+        if (root && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+            _exit(10);
+        if (access(folder.c_str(), W_OK | X_OK) != 0)
+            _exit(12);
+        if (opendir(folder.c_str()) != nullptr)
+            _exit(11);
+        _exit(Save(folder / "Tavorine.plist", "new") ? 0 : 1);
+    }
+    close(said[1]);
+    std::string stderrText;
+    char buffer[256];
+    for (ssize_t count; (count = read(said[0], buffer, sizeof buffer)) != 0;) {
+        if (count > 0)
+            stderrText.append(buffer, static_cast<size_t>(count));
+        else if (errno != EINTR)
+            break;
+    }
+    close(said[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_NE(WEXITSTATUS(status), 10) << "the child could not become nobody";
+    if (WEXITSTATUS(status) == 12)
+        GTEST_SKIP() << "the user nobody cannot reach " << folder << ": set TMPDIR to a folder that every user may enter";
+    ASSERT_NE(WEXITSTATUS(status), 11) << "the folder could be listed after all";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save was reported as failed";
+    EXPECT_EQ(stderrText, "");
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(ReadBytes(folder / "Tavorine.plist"), "new");
+    EXPECT_EQ(Names(folder), std::vector<std::string> { "Tavorine.plist" });
 }
 
 TEST_F(TextStreamTest, LongNamesStillGetATemporary)

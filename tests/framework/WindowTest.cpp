@@ -1,5 +1,6 @@
 #include "framework/Canvas.h"
 #include "framework/Exceptions.h"
+#include "framework/KeyTranslator.h"
 #include "framework/Runtime.h"
 #include "framework/Slider.h"
 #include "framework/Timer.h"
@@ -134,6 +135,57 @@ TEST(WindowTest, KeyDownGetsTheTypedTextOnly)
             EXPECT_TRUE(window.keys.empty());
         EXPECT_EQ(event.isAccepted(), key.accepted);
     }
+}
+
+// Reads the key of native code 47 as ";" and the key of code 50 as nothing, and leaves
+// every other key to the toolkit.
+class SemicolonTranslator final : public fw::KeyTranslator {
+public:
+    std::optional<fw::String> Translate(uint32_t keyCode, uint32_t modifiers) const override
+    {
+        lastModifiers = modifiers;
+        if (keyCode == 47)
+            return fw::String(";");
+        if (keyCode == 50)
+            return fw::String();
+        return std::nullopt;
+    }
+
+    mutable uint32_t lastModifiers { 0 };
+};
+
+TEST(WindowTest, KeyDownGetsTheInstalledTranslatorsTextForKeysFromTheKeyboard)
+{
+    struct Case {
+        uint32_t nativeCode;
+        const char* toolkitText;
+        std::vector<fw::String> passed;
+    };
+    const Case cases[] = {
+        { 47, "ж", { ";" } },
+        { 50, "ж", {} },
+        { 33, "з", { "з" } },
+        // A key that the toolkit made up has no native code to read.
+        { 0, "ж", { "ж" } },
+    };
+    ClockLikeWindow window;
+    window.Constructor();
+    SemicolonTranslator translator;
+    fw::KeyTranslator::Install(&translator);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nativeCode);
+        window.keys.clear();
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::ShiftModifier, c.nativeCode, 0, 0x2001, QString::fromUtf8(c.toolkitText));
+        QCoreApplication::sendEvent(window.Widget(), &event);
+        EXPECT_EQ(window.keys, c.passed);
+    }
+    EXPECT_EQ(translator.lastModifiers, 0x2001U);
+
+    fw::KeyTranslator::Install(nullptr);
+    window.keys.clear();
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, 47, 0, 0, "ж");
+    QCoreApplication::sendEvent(window.Widget(), &event);
+    EXPECT_EQ(window.keys, (std::vector<fw::String> { "ж" }));
 }
 
 TEST(WindowTest, KeyDownExceptionStaysOutOfTheToolkitAndEndsTheLoop)

@@ -76,9 +76,10 @@ TEST_F(KeyScriptTest, DoesNothingWithoutAnXDisplay)
         os::KeyScript(code);
     XSync(m_display, False);
     EXPECT_EQ(LockedGroup(), 0);
+    EXPECT_EQ(fw::KeyTranslator::Installed(), nullptr);
 }
 
-TEST_F(KeyboardGroupLockTest, LocksTheFirstLatinGroupAndGivesBackTheGroupLockedBefore)
+TEST_F(KeyboardGroupLockTest, LocksTheLatinGroupInUseOrElseTheFirstAndGivesBackTheGroupLockedBefore)
 {
     struct Case {
         const char* layouts;
@@ -93,17 +94,66 @@ TEST_F(KeyboardGroupLockTest, LocksTheFirstLatinGroupAndGivesBackTheGroupLockedB
         { "ru,gr,us", 1, 2 },
         // No Latin layout at all: the first group, as before.
         { "ru,gr", 1, 0 },
+        // A Latin layout that the user types in is kept, wherever it stands.
+        { "de,us", 1, 1 },
+        { "fr,us", 1, 1 },
+        { "ru,de,us", 2, 2 },
+        { "ru,de,us", 0, 1 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.layouts);
+        SCOPED_TRACE(testing::Message() << c.layouts << " from group " << c.userGroup);
         SetKeymap(c.layouts, c.userGroup);
-        EXPECT_EQ(os::KeyboardGroupLock::LatinGroup(m_display), c.latinGroup);
+        EXPECT_EQ(os::KeyboardGroupLock::LatinGroup(m_display, c.userGroup), c.latinGroup);
         {
             os::KeyboardGroupLock lock(m_display);
             EXPECT_EQ(LockedGroup(), c.latinGroup);
         }
         EXPECT_EQ(LockedGroup(), c.userGroup);
     }
+}
+
+// A desktop that owns the layout may lock its own group again at any time; the keys are
+// still read in the held group, at the level that their modifiers select.
+TEST_F(KeyboardGroupLockTest, TranslatesKeysInTheHeldGroupWhateverGroupIsLockedNow)
+{
+    struct Case {
+        unsigned int keyCode;
+        unsigned int modifiers;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 47, 0, ";" },
+        { 47, ShiftMask, ":" },
+        { 33, 0, "p" },
+        { 33, ShiftMask, "P" },
+        { 33, LockMask, "P" },
+        { 33, ControlMask, "\x10" },
+        // The state names the group locked now, which is not the one read.
+        { 33, XkbBuildCoreState(ShiftMask, 0), "P" },
+        { 9, 0, "\x1b" },
+        // Shift alone types nothing.
+        { 50, ShiftMask, "" },
+    };
+    SetKeymap("ru,us", 0);
+    os::KeyboardGroupLock lock(m_display);
+    ASSERT_EQ(LockedGroup(), 1);
+    LockGroup(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.keyCode << ", modifiers " << c.modifiers);
+        EXPECT_EQ(lock.Translate(c.keyCode, c.modifiers), std::optional<fw::String>(c.text));
+    }
+    // No key has that code: the key is left to the toolkit.
+    EXPECT_EQ(lock.Translate(3, 0), std::nullopt);
+}
+
+TEST_F(KeyboardGroupLockTest, UninstallsItsTranslationWhenItEnds)
+{
+    SetKeymap("ru,us", 0);
+    {
+        os::KeyboardGroupLock lock(m_display);
+        fw::KeyTranslator::Install(&lock);
+    }
+    EXPECT_EQ(fw::KeyTranslator::Installed(), nullptr);
 }
 
 TEST_F(KeyboardGroupLockTest, LeavesAGroupThatTheUserChoseWhileItHeld)
