@@ -1,4 +1,5 @@
 #include "VirtualDisplay.h"
+#include "XKeyboard.h"
 #include "display/SettingsText.h"
 #include "support/ChildProcess.h"
 
@@ -15,19 +16,11 @@
 #include <X11/extensions/XTest.h>
 
 // The real program on a virtual display whose keymap holds several layouts, one group
-// each. Keys are pressed by key code through XTEST, so that the server reads them in the
-// locked group as it does a real keyboard's; xdotool would lock group 0 around each key.
+// each, with keys pressed by key code in the locked group (XKeyboard).
 namespace tavorine::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The evdev key codes of the keys that the runs press.
-constexpr int semicolonKey = 47;
-constexpr int pKey = 33;
-constexpr int escapeKey = 9;
-constexpr int returnKey = 36;
-constexpr int shiftKey = 50;
 
 class KeyboardGroupTest : public ::testing::Test {
 protected:
@@ -37,32 +30,19 @@ protected:
             GTEST_SKIP() << missing << " is needed";
         ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
         ASSERT_TRUE(m_config.isValid());
-        m_keyboard = XOpenDisplay(m_display.Name().toLocal8Bit().constData());
-        ASSERT_NE(m_keyboard, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (m_keyboard)
-            XCloseDisplay(m_keyboard);
+        ASSERT_NE(m_keyboard.Connection(), nullptr);
     }
 
     // The user's layouts, with the group they work in locked.
     void SetKeymap(const char* layouts, int group)
     {
         m_display.Run("setxkbmap", { "-display", m_display.Name(), "-layout", layouts });
-        XkbLockGroup(m_keyboard, XkbUseCoreKbd, group);
-        XSync(m_keyboard, False);
+        m_keyboard.LockGroup(group);
         ASSERT_EQ(LockedGroup(), group) << layouts;
     }
 
-    int LockedGroup() const { return LockedGroup(m_keyboard); }
-
-    static int LockedGroup(Display* display)
-    {
-        XkbStateRec state;
-        return XkbGetState(display, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
-    }
+    int LockedGroup() const { return m_keyboard.LockedGroup(); }
+    void Press(int keyCode) { m_keyboard.Press(keyCode); }
 
     // Starts the clock and waits until its window has the keyboard's focus.
     void StartClock()
@@ -81,16 +61,9 @@ protected:
     {
         Window focus = 0;
         int revert = 0;
-        XGetInputFocus(m_keyboard, &focus, &revert);
+        XGetInputFocus(m_keyboard.Connection(), &focus, &revert);
         QString window = m_display.FindWindow(title);
         return !window.isEmpty() && focus == window.toULong();
-    }
-
-    void Press(int keycode)
-    {
-        XTestFakeKeyEvent(m_keyboard, keycode, True, CurrentTime);
-        XTestFakeKeyEvent(m_keyboard, keycode, False, CurrentTime);
-        XSync(m_keyboard, False);
     }
 
     // Starts the clock on the user's layouts and waits until it holds the Latin group.
@@ -104,9 +77,9 @@ protected:
     // Esc, then OK to the quit question: the clock saves its settings and ends.
     void QuitWithOk()
     {
-        Press(escapeKey);
+        Press(keys::escape);
         ASSERT_TRUE(WaitUntil([&] { return HasFocus("確認"); }, 10s)) << "the quit question never took the keyboard";
-        Press(returnKey);
+        Press(keys::enter);
         EXPECT_EQ(WaitForExit(), 0);
     }
 
@@ -120,7 +93,7 @@ protected:
     VirtualDisplay m_display { 1280, 800 };
     QTemporaryDir m_config;
     QProcess m_clock;
-    Display* m_keyboard { nullptr };
+    XKeyboard m_keyboard { m_display.Name() };
 };
 
 struct Keymap {
@@ -148,8 +121,8 @@ TEST_P(KeyboardGroupOfKeymapTest, TheOpacityKeyTypesInTheLatinGroupAndTheQuitGiv
     ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
 
     // Two presses of the key that is ";" in a Latin layout take 100 down to 90.
-    Press(semicolonKey);
-    Press(semicolonKey);
+    Press(keys::semicolon);
+    Press(keys::semicolon);
     ASSERT_NO_FATAL_FAILURE(QuitWithOk());
 
     EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
@@ -175,12 +148,11 @@ TEST_P(KeyboardGroupMovedTest, KeysTypeInTheHeldGroupAfterTheDesktopMovesTheGrou
     const Keymap& keymap = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
     // Another client moves the group back; the keymap stays as it is.
-    XkbLockGroup(m_keyboard, XkbUseCoreKbd, keymap.userGroup);
-    XSync(m_keyboard, False);
+    m_keyboard.LockGroup(keymap.userGroup);
     ASSERT_EQ(LockedGroup(), keymap.userGroup);
 
     // 100 down three steps to 85, then one up: only when both keys work is it 90.
-    for (int key : { semicolonKey, semicolonKey, semicolonKey, pKey })
+    for (int key : { keys::semicolon, keys::semicolon, keys::semicolon, keys::p })
         Press(key);
     ASSERT_NO_FATAL_FAILURE(QuitWithOk());
 
@@ -307,8 +279,8 @@ protected:
     // Keys go to the window under the pointer of a display without a window manager.
     void PointAtCompositor()
     {
-        XTestFakeMotionEvent(m_keyboard, 0, 500, 300, CurrentTime);
-        XSync(m_keyboard, False);
+        XTestFakeMotionEvent(m_keyboard.Connection(), 0, 500, 300, CurrentTime);
+        XSync(m_keyboard.Connection(), False);
     }
 
     QTemporaryDir m_runtime;
@@ -328,16 +300,16 @@ TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack
     // Weston gives its group with every change of the modifiers too; the window's taking
     // the keyboard may have come before the clock's lock or after it.
     PointAtCompositor();
-    Press(shiftKey);
-    ASSERT_TRUE(WaitUntil([&] { return LockedGroup(m_xwayland) == 0; }, 10s)) << "Weston never put its own group back";
-    for (int key : { semicolonKey, semicolonKey, semicolonKey, pKey, escapeKey })
+    Press(keys::shift);
+    ASSERT_TRUE(WaitUntil([&] { return XKeyboard::LockedGroup(m_xwayland) == 0; }, 10s)) << "Weston never put its own group back";
+    for (int key : { keys::semicolon, keys::semicolon, keys::semicolon, keys::p, keys::escape })
         Press(key);
     ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "確認"; }, 10s)) << "the quit question never took the keyboard";
-    Press(returnKey);
+    Press(keys::enter);
     EXPECT_EQ(WaitForExit(), 0);
 
     EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", "90" }));
-    EXPECT_EQ(LockedGroup(m_xwayland), 0);
+    EXPECT_EQ(XKeyboard::LockedGroup(m_xwayland), 0);
 }
 
 TEST_F(KeyboardGroupTest, ATerminationSignalGivesTheUsersGroupBackToo)

@@ -1,4 +1,5 @@
 #include "VirtualDisplay.h"
+#include "XKeyboard.h"
 #include "display/SettingsText.h"
 #include "support/ChildProcess.h"
 #include "support/NeverAcceptingSocket.h"
@@ -13,10 +14,6 @@
 #include <sstream>
 #include <vector>
 
-// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
-#include <X11/XKBlib.h>
-#include <X11/extensions/XTest.h>
-
 // The real program with a session bus that hangs as a stuck bus daemon does: its socket
 // listens, its backlog is full and nothing ever accepts. The end must still come at once,
 // give the user their keyboard group back first, and take its signals on the main thread.
@@ -24,10 +21,6 @@ namespace tavorine::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The evdev key codes of Esc and Return.
-constexpr int escapeKey = 9;
-constexpr int returnKey = 36;
 
 enum class QuitBy { Keys, Sigterm, Sigint };
 
@@ -52,12 +45,10 @@ protected:
         ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
         ASSERT_TRUE(m_folder.isValid());
         ASSERT_TRUE(m_bus.Full()) << "the bus socket's backlog could not be filled";
-        m_keyboard = XOpenDisplay(m_display.Name().toLocal8Bit().constData());
-        ASSERT_NE(m_keyboard, nullptr);
+        ASSERT_NE(m_keyboard.Connection(), nullptr);
         // The user works in the Cyrillic group; the clock locks the Latin one, group 1.
         m_display.Run("setxkbmap", { "-display", m_display.Name(), "-layout", "ru,us" });
-        XkbLockGroup(m_keyboard, XkbUseCoreKbd, 0);
-        XSync(m_keyboard, False);
+        m_keyboard.LockGroup(0);
         ASSERT_EQ(LockedGroup(), 0);
     }
 
@@ -67,15 +58,9 @@ protected:
             m_clock.kill();
             m_clock.waitForFinished(5000);
         }
-        if (m_keyboard)
-            XCloseDisplay(m_keyboard);
     }
 
-    int LockedGroup() const
-    {
-        XkbStateRec state;
-        return XkbGetState(m_keyboard, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
-    }
+    int LockedGroup() const { return m_keyboard.LockedGroup(); }
 
     // Starts the clock on the stubborn bus and waits until it has the Latin group locked
     // and its first report is trying to reach the bus: the toolkit starts its bus thread
@@ -121,19 +106,12 @@ protected:
         return 0;
     }
 
-    void Press(int keycode)
-    {
-        XTestFakeKeyEvent(m_keyboard, keycode, True, CurrentTime);
-        XTestFakeKeyEvent(m_keyboard, keycode, False, CurrentTime);
-        XSync(m_keyboard, False);
-    }
-
     void Quit(QuitBy quit)
     {
         if (quit == QuitBy::Keys) {
-            Press(escapeKey);
+            m_keyboard.Press(keys::escape);
             ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
-            Press(returnKey);
+            m_keyboard.Press(keys::enter);
         } else {
             ::kill(static_cast<pid_t>(m_clock.processId()), quit == QuitBy::Sigterm ? SIGTERM : SIGINT);
         }
@@ -152,7 +130,7 @@ protected:
     QString m_socketPath { m_folder.filePath("bus") };
     NeverAcceptingSocket m_bus { m_socketPath };
     QProcess m_clock;
-    Display* m_keyboard { nullptr };
+    XKeyboard m_keyboard { m_display.Name() };
 };
 
 class StubbornBusEndTest : public StubbornBusTest { };
