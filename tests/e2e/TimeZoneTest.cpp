@@ -53,7 +53,7 @@ protected:
         if (!QFileInfo::exists("/etc/localtime"))
             GTEST_SKIP() << "/etc/localtime is needed as a place to bind a zone file over";
         if (QProcess::execute("unshare", { "-m", "--propagation", "private", "true" }) != 0)
-            GTEST_SKIP() << "unshare -m is not permitted here (it needs root or CAP_SYS_ADMIN)";
+            GTEST_SKIP() << "unshare -m --propagation private fails here: it needs root or CAP_SYS_ADMIN, and a root that is a mount point (not a chroot)";
         ASSERT_TRUE(m_display.Started()) << "Xvfb did not start";
         ASSERT_TRUE(m_config.isValid());
         ASSERT_TRUE(m_zones.isValid());

@@ -33,6 +33,8 @@ const std::string UtcFile = ZoneFolder + "Etc/UTC";
 const std::string KolkataFile = ZoneFolder + "Asia/Kolkata";
 constexpr const char* SystemZone = "/etc/localtime";
 constexpr int NotPermitted = 77;
+// The root is no mount point (a chroot), so its mounts cannot be made private.
+constexpr int RootNotAMountPoint = 78;
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -85,14 +87,17 @@ struct Step {
 
 // Runs the steps in a private mount namespace and gives the hour and minute that a new
 // Date shows after each, "HH:MM" one a line; exits with NotPermitted where no namespace
-// may be made.
+// may be made, and with RootNotAMountPoint where it could not be kept from the machine's.
 [[noreturn]] void RunSteps(const std::vector<Step>& steps, const Zones& zones)
 {
     if (unshare(CLONE_NEWNS) != 0)
         _exit(errno == EPERM ? NotPermitted : 1);
     // Nothing mounted here may reach the machine's own namespace.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        if (errno == EINVAL)
+            _exit(RootNotAMountPoint);
         Fail("make / private");
+    }
     unsetenv("TZ");
     Clock::Set(sys_days { year { 2031 } / May / 17 } + 12h);
     for (const auto& step : steps) {
@@ -149,6 +154,8 @@ TEST(LocalTimeZoneTest, NewDatesFollowTheSystemZoneWithinASecond)
     ASSERT_TRUE(WIFEXITED(status)) << shown;
     if (WEXITSTATUS(status) == NotPermitted)
         GTEST_SKIP() << "unshare(CLONE_NEWNS) is not permitted here (it needs root or CAP_SYS_ADMIN)";
+    if (WEXITSTATUS(status) == RootNotAMountPoint)
+        GTEST_SKIP() << "the root is not a mount point here (a chroot), so a private mount namespace cannot be made";
     ASSERT_EQ(WEXITSTATUS(status), 0) << shown;
 
     std::string expected;
