@@ -27,8 +27,18 @@ protected:
         ASSERT_TRUE(m_config.isValid());
     }
 
-    // Starts the clock and waits until its window is there.
+    // Starts the clock and waits until its window is there and holds the keyboard.
     void StartClock()
+    {
+        LaunchClock();
+        ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("Tavorine").isEmpty(); }, 20s)) << "the clock's window never appeared";
+        m_window = m_display.FindWindow("Tavorine");
+        ASSERT_TRUE(WaitUntil([&] { return m_display.FocusedWindow() == m_window; }, 10s)) << "the clock's window never took the keyboard";
+        // The first second is shown at once; give the server a moment to draw it.
+        m_clock->waitForFinished(1000);
+    }
+
+    void LaunchClock()
     {
         m_clock = std::make_unique<QProcess>();
         QProcessEnvironment environment = m_display.Environment();
@@ -38,10 +48,6 @@ protected:
         PrepareHelper(*m_clock);
         m_clock->start(TAVORINE_EXECUTABLE, {});
         ASSERT_TRUE(m_clock->waitForStarted(5000));
-        ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("Tavorine").isEmpty(); }, 20s)) << "the clock's window never appeared";
-        m_window = m_display.FindWindow("Tavorine");
-        // The first second is shown at once; give the server a moment to draw it.
-        m_clock->waitForFinished(1000);
     }
 
     int WaitForExit()
@@ -51,10 +57,12 @@ protected:
         return m_clock->exitCode();
     }
 
-    void Keys(const QStringList& keys)
+    // The id of the box with that title once it holds the keyboard, or an empty text.
+    QString WaitForFocusedDialog(const QString& title)
     {
-        for (const auto& key : keys)
-            m_display.Run("xdotool", { "key", "--window", m_window, key });
+        QString box;
+        WaitUntil([&] { return !(box = m_display.FocusedDialog(title)).isEmpty(); }, 10s);
+        return box;
     }
 
     VirtualDisplay m_display { 1920, 1080 };
@@ -83,9 +91,9 @@ TEST_F(EndToEndTest, TheClockCoversTheScreenNearlyBlackAndEndsCleanlyOnSigterm)
 TEST_F(EndToEndTest, KeysResizeAndDimTheClockAndTheQuitStoresThemForTheNextStart)
 {
     StartClock();
-    Keys({ "plus", "plus", "plus", "semicolon", "semicolon", "Escape" });
-    ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
-    m_display.Run("xdotool", { "key", "--window", m_display.FindWindow("確認"), "Return" });
+    m_display.Type({ "plus", "plus", "plus", "semicolon", "semicolon", "Escape" });
+    ASSERT_FALSE(WaitForFocusedDialog("確認").isEmpty()) << "the quit question never took the keyboard";
+    m_display.Type({ "Return" });
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "104", "156", "90" }));
 
@@ -133,13 +141,13 @@ protected:
     {
         for (int question = 1; question <= 2; ++question) {
             SCOPED_TRACE(question == 1 ? "the first question" : "the second question");
-            Keys({ "Escape" });
-            ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
-            QString box = m_display.FindWindow("確認");
+            m_display.Type({ "Escape" });
+            QString box = WaitForFocusedDialog("確認");
+            ASSERT_FALSE(box.isEmpty()) << "the quit question never took the keyboard";
             EXPECT_EQ(TransientFor(m_display, box), m_window.toULong());
             QString state = m_display.Run("xprop", { "-id", box, "-notype", "_NET_WM_STATE" });
             EXPECT_TRUE(state.contains("_NET_WM_STATE_MODAL")) << state.toStdString();
-            m_display.Run("xdotool", { "key", "--window", box, question == 1 ? "Escape" : "Return" });
+            m_display.Type({ question == 1 ? "Escape" : "Return" });
             if (question == 1) {
                 ASSERT_TRUE(WaitUntil([&] { return m_display.FindWindow("確認").isEmpty(); }, 10s)) << "Cancel left the question open";
             }
@@ -160,12 +168,16 @@ TEST_F(QuitQuestionTest, AfterTheLoadErrorAtOpeningTheQuitQuestionIsTransientFor
 {
     QDir config(m_config.path());
     ASSERT_TRUE(config.mkdir("Tavorine.plist"));
-    StartClock();
+    LaunchClock();
     // The load error's box has the clock's title too: answer it, then find the window.
-    ASSERT_TRUE(WaitUntil([&] { return m_display.FindWindows("Tavorine").size() == 2; }, 20s)) << "the load error never appeared";
-    for (const QString& window : m_display.FindWindows("Tavorine"))
-        m_display.Run("xdotool", { "key", "--window", window, "Return" });
-    ASSERT_TRUE(WaitUntil([&] { return m_display.FindWindows("Tavorine").size() == 1; }, 20s)) << "the load error stayed";
+    QString box = WaitForFocusedDialog("Tavorine");
+    ASSERT_FALSE(box.isEmpty()) << "the load error never took the keyboard";
+    m_display.Type({ "Return" });
+    auto onlyTheClocksWindow = [&] {
+        QStringList windows = m_display.FindWindows("Tavorine");
+        return windows.size() == 1 && windows.first() != box;
+    };
+    ASSERT_TRUE(WaitUntil(onlyTheClocksWindow, 20s)) << "the load error stayed";
     m_window = m_display.FindWindow("Tavorine");
     // Room for the settings that the quit saves.
     ASSERT_TRUE(config.rmdir("Tavorine.plist"));

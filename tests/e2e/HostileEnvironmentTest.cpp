@@ -123,13 +123,9 @@ TEST_F(HostileEnvironmentTest, ATerminationSignalClosesAnOpenBoxAndEndsTheClockW
         ASSERT_TRUE(clock.Start());
         ASSERT_TRUE(WaitUntil([&] { return Windows("Tavorine") >= 1; }, 20s)) << "the clock's window never appeared";
         if (!row.unreadableSettings) {
-            // A key that arrives while the clock is still opening its window can be lost, so
-            // Esc is pressed until the question is there. While it is open, the window takes
-            // no keys, so a press too many changes nothing.
-            ASSERT_TRUE(WaitUntil([&] {
-                m_display.Run("xdotool", { "key", "--window", m_display.FindWindow("Tavorine"), "Escape" });
-                return WaitUntil([&] { return Windows(row.title) == 1; }, 2s);
-            }, 20s)) << "the quit question never appeared";
+            ASSERT_TRUE(WaitUntil([&] { return m_display.FocusedWindow() == m_display.FindWindow("Tavorine"); }, 10s))
+                << "the clock's window never took the keyboard";
+            m_display.Type({ "Escape" });
         }
         // The load error's box has the clock's title too, so its window is the second.
         int windows = row.unreadableSettings ? 2 : 1;

@@ -80,6 +80,7 @@ protected:
         ASSERT_TRUE(m_clock.waitForStarted(5000));
         ASSERT_TRUE(RunEventsUntil([&] { return !m_display.FindWindow("Tavorine").isEmpty(); }, 20s)) << "the clock's window never appeared";
         m_window = m_display.FindWindow("Tavorine");
+        ASSERT_TRUE(RunEventsUntil([&] { return m_display.FocusedWindow() == m_window; }, 10s)) << "the clock's window never took the keyboard";
     }
 
     // Waits for the clock to end while this process goes on answering the bus.
@@ -97,9 +98,9 @@ protected:
 
     void QuitWithTheKeys()
     {
-        m_display.Run("xdotool", { "key", "--window", m_window, "Escape" });
-        ASSERT_TRUE(RunEventsUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
-        m_display.Run("xdotool", { "key", "--window", m_display.FindWindow("確認"), "Return" });
+        m_display.Type({ "Escape" });
+        ASSERT_TRUE(RunEventsUntil([&] { return !m_display.FocusedDialog("確認").isEmpty(); }, 10s)) << "the quit question never took the keyboard";
+        m_display.Type({ "Return" });
     }
 
     // The time row is drawn in the middle of the screen, in colours far from the background.

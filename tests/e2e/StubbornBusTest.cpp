@@ -110,7 +110,7 @@ protected:
     {
         if (quit == QuitBy::Keys) {
             m_keyboard.Press(keys::escape);
-            ASSERT_TRUE(WaitUntil([&] { return !m_display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
+            ASSERT_TRUE(WaitUntil([&] { return !m_display.FocusedDialog("確認").isEmpty(); }, 10s)) << "the quit question never took the keyboard";
             m_keyboard.Press(keys::enter);
         } else {
             ::kill(static_cast<pid_t>(m_clock.processId()), quit == QuitBy::Sigterm ? SIGTERM : SIGINT);

@@ -141,4 +141,23 @@ QString XDisplay::FindWindow(const QString& title) const
     return found.isEmpty() ? QString() : found.first();
 }
 
+QString XDisplay::FocusedWindow() const
+{
+    return Run("xdotool", { "getwindowfocus", "-f" });
+}
+
+QString XDisplay::FocusedDialog(const QString& title) const
+{
+    QString focus = FocusedWindow();
+    if (focus.isEmpty() || !FindWindows(title).contains(focus))
+        return {};
+    QString type = Run("xprop", { "-id", focus, "-notype", "_NET_WM_WINDOW_TYPE" });
+    return type.contains("_NET_WM_WINDOW_TYPE_DIALOG") ? focus : QString();
+}
+
+void XDisplay::Type(const QStringList& keys) const
+{
+    Run("xdotool", QStringList { "key" } + keys);
+}
+
 }

@@ -35,6 +35,19 @@ public:
     // empty text.
     QStringList FindWindows(const QString& title) const;
     QString FindWindow(const QString& title) const;
+    // The id of the window that holds the keyboard; the root window's when none does.
+    QString FocusedWindow() const;
+    // The id of the dialog with exactly that title once it holds the keyboard, else an
+    // empty text. The toolkit hands a key to the window that it last saw take the focus,
+    // whatever window the key was sent to; a key sent to a box that shows but has not
+    // taken the focus yet goes to the window that the box blocks, and is lost.
+    QString FocusedDialog(const QString& title) const;
+    // Presses and releases keys (by xdotool's names) on the display's keyboard, for the
+    // window that holds it, as the user's keys come. xdotool's --window is not used: it
+    // sends a press and its release each its own way, through the keyboard while the
+    // window holds the focus and as a sent event when not, so the press of a key that
+    // opens or closes a box never comes up, and the server repeats the key for ever.
+    void Type(const QStringList& keys) const;
 
 protected:
     bool Succeeds(const QString& program, const QStringList& arguments) const;

@@ -186,6 +186,9 @@ TEST_F(WaylandSessionTest, TheClockRunsOnXWaylandWhereItsKeysAndItsQuestionWork)
     EXPECT_TRUE(WaitUntil([&] { return std::abs(Opacity(window) - 0.95) < 0.001; }, 10s)) << "the opacity is " << Opacity(window);
 
     display.Run("xdotool", { "key", "--window", window, "Escape" });
+    // Weston's headless seat gives no X window the focus, so xdotool sends a key's press
+    // and release both as events to the window, the toolkit hands them to that window, and
+    // the box takes its key as soon as it shows.
     ASSERT_TRUE(WaitUntil([&] { return !display.FindWindow("確認").isEmpty(); }, 10s)) << "the quit question never appeared";
     QString question = display.FindWindow("確認");
     QString owner = display.Run("xprop", { "-id", question, "-notype", "WM_TRANSIENT_FOR" }).section('#', 1).trimmed();

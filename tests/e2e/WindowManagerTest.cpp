@@ -116,8 +116,6 @@ protected:
     // A window found by its title, 0 when there is none.
     unsigned long WindowTitled(const QString& title) const { return m_display.FindWindow(title).toULong(); }
 
-    void Press(const QString& key) const { m_display.Run("xdotool", { "key", key }); }
-
     VirtualDisplay m_display { 1024, 768 };
     QTemporaryDir m_config;
     QProcess m_manager;
@@ -135,8 +133,7 @@ TEST_F(WindowManagerTest, TheClockFillsTheScreenWithTheKeyboardAndItsQuestionCom
     EXPECT_TRUE(geometry.contains("Position: 0,0")) << geometry.toStdString();
     EXPECT_TRUE(geometry.contains("Geometry: 1024x768")) << geometry.toStdString();
 
-    Press("plus");
-    Press("Escape");
+    m_display.Type({ "plus", "Escape" });
     ASSERT_TRUE(WaitUntil([&] { return WindowTitled("確認") != 0; }, 10s)) << "the quit question never appeared";
     unsigned long question = WindowTitled("確認");
     EXPECT_TRUE(WaitUntil([&] { return RootProperty("_NET_ACTIVE_WINDOW") == question; }, 10s)) << "the question never got the keyboard";
@@ -147,7 +144,7 @@ TEST_F(WindowManagerTest, TheClockFillsTheScreenWithTheKeyboardAndItsQuestionCom
     ASSERT_NE(questionPlace, stacking.end());
     EXPECT_GT(questionPlace, clockPlace) << "the question is below the full-screen clock";
 
-    Press("Return");
+    m_display.Type({ "Return" });
     ASSERT_TRUE(m_clock.waitForFinished(15000)) << "the clock did not end";
     EXPECT_EQ(m_clock.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_clock.exitCode(), 0);
@@ -174,7 +171,7 @@ TEST_F(WindowManagerTest, UnderACompositorTheOpacityKeysLetTheDesktopShowThrough
 
     // Nine steps of 5 % down from 100 %.
     for (int step = 0; step < 9; ++step)
-        Press("semicolon");
+        m_display.Type({ "semicolon" });
     const double shown = 0.55;
     auto blend = [&](int clock, int below) { return shown * clock + (1 - shown) * below; };
     EXPECT_TRUE(WaitUntil([&] {
