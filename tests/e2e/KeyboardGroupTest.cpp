@@ -54,16 +54,8 @@ protected:
         PrepareHelper(m_clock);
         m_clock.start(TAVORINE_EXECUTABLE, {});
         ASSERT_TRUE(m_clock.waitForStarted(5000));
-        ASSERT_TRUE(WaitUntil([&] { return HasFocus("Tavorine"); }, 20s)) << "the clock's window never took the keyboard";
-    }
-
-    bool HasFocus(const QString& title) const
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(m_keyboard.Connection(), &focus, &revert);
-        QString window = m_display.FindWindow(title);
-        return !window.isEmpty() && focus == window.toULong();
+        ASSERT_TRUE(WaitUntil([&] { return m_display.FocusedWindow() == m_display.FindWindow("Tavorine"); }, 20s))
+            << "the clock's window never took the keyboard";
     }
 
     // Starts the clock on the user's layouts and waits until it holds the Latin group.
@@ -78,7 +70,7 @@ protected:
     void QuitWithOk()
     {
         Press(keys::escape);
-        ASSERT_TRUE(WaitUntil([&] { return HasFocus("確認"); }, 10s)) << "the quit question never took the keyboard";
+        ASSERT_TRUE(WaitUntil([&] { return !m_display.FocusedDialog("確認").isEmpty(); }, 10s)) << "the quit question never took the keyboard";
         Press(keys::enter);
         EXPECT_EQ(WaitForExit(), 0);
     }
@@ -253,28 +245,8 @@ protected:
         return m_groupsLocked.test(group);
     }
 
-    // The title of the window that has the keyboard of Weston's X server.
-    std::string FocusedTitle() const
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(m_xwayland, &focus, &revert);
-        if (focus <= PointerRoot)
-            return {};
-        Atom name = XInternAtom(m_xwayland, "_NET_WM_NAME", False);
-        Atom utf8 = XInternAtom(m_xwayland, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::string title;
-        if (XGetWindowProperty(m_xwayland, focus, name, 0, 256, False, utf8, &type, &format, &count, &after, &data) == Success && data)
-            title.assign(reinterpret_cast<char*>(data), count);
-        if (data)
-            XFree(data);
-        return title;
-    }
+    // The X tools run against Weston's X server.
+    XDisplay Xwayland() const { return XDisplay(XwaylandName()); }
 
     // Keys go to the window under the pointer of a display without a window manager.
     void PointAtCompositor()
@@ -295,7 +267,8 @@ TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack
     ASSERT_NO_FATAL_FAILURE(StartCompositor());
     ASSERT_NO_FATAL_FAILURE(StartClockOnCompositor());
     ASSERT_TRUE(WaitUntil([&] { return SawGroupLocked(1); }, 20s)) << "the clock never held the Latin group";
-    ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "Tavorine"; }, 10s)) << "the clock's window never took the keyboard";
+    ASSERT_TRUE(WaitUntil([&] { return Xwayland().FocusedWindow() == Xwayland().FindWindow("Tavorine"); }, 10s))
+        << "the clock's window never took the keyboard";
 
     // Weston gives its group with every change of the modifiers too; the window's taking
     // the keyboard may have come before the clock's lock or after it.
@@ -304,7 +277,7 @@ TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack
     ASSERT_TRUE(WaitUntil([&] { return XKeyboard::LockedGroup(m_xwayland) == 0; }, 10s)) << "Weston never put its own group back";
     for (int key : { keys::semicolon, keys::semicolon, keys::semicolon, keys::p, keys::escape })
         Press(key);
-    ASSERT_TRUE(WaitUntil([&] { return FocusedTitle() == "確認"; }, 10s)) << "the quit question never took the keyboard";
+    ASSERT_TRUE(WaitUntil([&] { return !Xwayland().FocusedDialog("確認").isEmpty(); }, 10s)) << "the quit question never took the keyboard";
     Press(keys::enter);
     EXPECT_EQ(WaitForExit(), 0);
 
