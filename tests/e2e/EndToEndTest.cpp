@@ -170,15 +170,14 @@ TEST_F(QuitQuestionTest, AfterTheLoadErrorAtOpeningTheQuitQuestionIsTransientFor
     ASSERT_TRUE(config.mkdir("Tavorine.plist"));
     LaunchClock();
     // The load error's box has the clock's title too: answer it, then find the window.
-    QString box = WaitForFocusedDialog("Tavorine");
-    ASSERT_FALSE(box.isEmpty()) << "the load error never took the keyboard";
+    ASSERT_FALSE(WaitForFocusedDialog("Tavorine").isEmpty()) << "the load error never took the keyboard";
     m_display.Type({ "Return" });
     auto onlyTheClocksWindow = [&] {
         QStringList windows = m_display.FindWindows("Tavorine");
-        return windows.size() == 1 && windows.first() != box;
+        m_window = windows.size() == 1 && !m_display.IsDialog(windows.first()) ? windows.first() : QString();
+        return !m_window.isEmpty();
     };
     ASSERT_TRUE(WaitUntil(onlyTheClocksWindow, 20s)) << "the load error stayed";
-    m_window = m_display.FindWindow("Tavorine");
     // Room for the settings that the quit saves.
     ASSERT_TRUE(config.rmdir("Tavorine.plist"));
     AskTwiceAndQuit();

@@ -141,6 +141,11 @@ QString XDisplay::FindWindow(const QString& title) const
     return found.isEmpty() ? QString() : found.first();
 }
 
+bool XDisplay::IsDialog(const QString& window) const
+{
+    return Run("xprop", { "-id", window, "-notype", "_NET_WM_WINDOW_TYPE" }).contains("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
 QString XDisplay::FocusedWindow() const
 {
     return Run("xdotool", { "getwindowfocus", "-f" });
@@ -149,10 +154,9 @@ QString XDisplay::FocusedWindow() const
 QString XDisplay::FocusedDialog(const QString& title) const
 {
     QString focus = FocusedWindow();
-    if (focus.isEmpty() || !FindWindows(title).contains(focus))
+    if (focus.isEmpty() || !FindWindows(title).contains(focus) || !IsDialog(focus))
         return {};
-    QString type = Run("xprop", { "-id", focus, "-notype", "_NET_WM_WINDOW_TYPE" });
-    return type.contains("_NET_WM_WINDOW_TYPE_DIALOG") ? focus : QString();
+    return focus;
 }
 
 void XDisplay::Type(const QStringList& keys) const

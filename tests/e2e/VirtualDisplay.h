@@ -35,6 +35,8 @@ public:
     // empty text.
     QStringList FindWindows(const QString& title) const;
     QString FindWindow(const QString& title) const;
+    // True when the window says that it is a dialog, as the toolkit's message boxes do.
+    bool IsDialog(const QString& window) const;
     // The id of the window that holds the keyboard; the root window's when none does.
     QString FocusedWindow() const;
     // The id of the dialog with exactly that title once it holds the keyboard, else an
