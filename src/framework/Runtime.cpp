@@ -70,15 +70,24 @@ sigset_t TerminationSignalSet()
 // The signals are taken by the main thread alone, from a signal file that its event loop
 // watches, and never by a handler: a handler may run on any thread that does not block
 // the signal (the toolkit's X event reader, the bus reporter), in the middle of anything,
-// and at the end it would write into a descriptor being closed. So they are blocked
-// before the toolkit starts a thread, and every thread, those started later included,
-// inherits the blocked mask from the thread that starts it. A process started by the
-// program would inherit it through exec as well; the program starts none, and one that
+// and at the end it would write into a descriptor being closed. So they are blocked, and
+// the file made, before the toolkit starts a thread, and every thread, those started later
+// included, inherits the blocked mask from the thread that starts it. A process started by
+// the program would inherit it through exec as well; the program starts none, and one that
 // did would have to unblock them in the child.
-void BlockTerminationSignals()
+// Without the file (no descriptor or memory left) nothing could ever take them, and only
+// SIGKILL would end the program. So they are unblocked again at once, while no other
+// thread exists yet, and end the process by their default action, without the orderly end.
+void OpenSignalFile()
 {
+    auto& state = State();
     sigset_t set = TerminationSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    state.signalFile = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (state.signalFile >= 0)
+        return;
+    std::perror("Tavorine: cannot route termination signals");
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void OnTerminationSignal()
@@ -88,15 +97,11 @@ void OnTerminationSignal()
     Quit(0);
 }
 
-void InstallSignalRouting()
+void WatchSignalFile()
 {
     auto& state = State();
-    sigset_t set = TerminationSignalSet();
-    state.signalFile = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (state.signalFile < 0) {
-        std::perror("Tavorine: cannot route termination signals");
+    if (state.signalFile < 0)
         return;
-    }
     state.signalNotifier = std::make_unique<QSocketNotifier>(state.signalFile, QSocketNotifier::Read);
     QObject::connect(state.signalNotifier.get(), &QSocketNotifier::activated, state.signalNotifier.get(),
         [] { OnTerminationSignal(); });
@@ -287,7 +292,7 @@ void RuntimeInit(int& argc, char** argv)
     // clock grew by about 0.1 kB with every quit question. The program's threads allocate
     // little, so sharing one arena costs nothing that shows.
     mallopt(M_ARENA_MAX, 1);
-    BlockTerminationSignals();
+    OpenSignalFile();
     ToolkitEnvironment::Prepare();
     state.application = StartToolkit(argc, argv);
     // The loop ends only when the program quits: closing a message box while no other
@@ -295,7 +300,7 @@ void RuntimeInit(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     for (const char* name : FrameworkClasses)
         RuntimeNewClass(name);
-    InstallSignalRouting();
+    WatchSignalFile();
 }
 
 void RuntimeNewClass(const std::string& name)

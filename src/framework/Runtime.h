@@ -17,10 +17,12 @@ class Window;
 // Brings the runtime up: the toolkit's application object and the framework's own
 // classes. Also routes SIGINT and SIGTERM to Quit, so that they end the event loop and
 // finalisation still runs: from here on every thread of the process blocks them, and the
-// main thread's event loop alone takes them; after RuntimeExit they stay blocked. The
-// loop ends only through Quit: closing the last window or message box does not end it
-// by itself. When the toolkit cannot open its display, the process ends here with
-// status 1 and one line on standard error that names the display.
+// main thread's event loop alone takes them; after RuntimeExit they stay blocked. When the
+// signal file that the loop reads them from cannot be made, they are left unblocked, and
+// end the process by their default action, without finalisation. The loop ends only
+// through Quit: closing the last window or message box does not end it by itself. When
+// the toolkit cannot open its display, the process ends here with status 1 and one line
+// on standard error that names the display.
 void RuntimeInit(int& argc, char** argv);
 
 // Registers a class by name. Only the names and their order are kept.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,30 @@ TEST_F(HostileEnvironmentTest, ATerminationSignalClosesAnOpenBoxAndEndsTheClockW
         QFileInfo saved(settings);
         EXPECT_EQ(saved.exists(), row.unreadableSettings) << "a box that was never answered saved the settings";
         EXPECT_EQ(saved.isDir(), row.unreadableSettings);
+    }
+}
+
+// With no descriptor left for the signal file, a termination signal cannot end the clock
+// in order; it must still end it, by the signal's own default action, rather than stay
+// pending while only SIGKILL is left to the user.
+TEST_F(HostileEnvironmentTest, WithoutASignalFileATerminationSignalStillEndsTheClock)
+{
+    for (int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(strsignal(signal));
+        QProcessEnvironment environment = m_display.Environment();
+        environment.insert("LD_PRELOAD", TAVORINE_NO_SIGNAL_FILE);
+        // The sanitizers' runtime, where the clock has it, wants to be loaded first.
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        ClockProcess clock(environment);
+        ASSERT_TRUE(clock.Start());
+        ASSERT_TRUE(WaitUntil([&] { return Windows("Tavorine") == 1; }, 20s)) << "the clock's window never appeared";
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(clock.Process().processId()), signal), 0);
+        ASSERT_TRUE(clock.Process().waitForFinished(20000)) << "the signal did not end the clock";
+        EXPECT_EQ(clock.Process().exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(clock.Process().exitCode(), signal);
+        EXPECT_EQ(clock.ErrorLines(), std::vector<std::string> { "Tavorine: cannot route termination signals: Too many open files" });
+        EXPECT_FALSE(QFileInfo::exists(clock.Config().filePath("Tavorine.plist")));
     }
 }
 
