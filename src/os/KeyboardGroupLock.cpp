@@ -10,6 +10,8 @@
 
 #include <array>
 #include <bitset>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace os {
@@ -17,6 +19,41 @@ namespace os {
 namespace {
 
 constexpr int latinLetters = XK_z - XK_a + 1;
+
+using LatinGroups = std::bitset<XkbNumKbdGroups>;
+
+// The groups of the keymap whose keys give, at their first level, more than half of the
+// letters a to z.
+LatinGroups LatinGroupsOf(XkbDescPtr keymap)
+{
+    std::array<std::bitset<latinLetters>, XkbNumKbdGroups> letters;
+    for (int key = keymap->min_key_code; key <= keymap->max_key_code; ++key) {
+        for (int group = 0; group < XkbKeyNumGroups(keymap, key); ++group) {
+            KeySym symbol = XkbKeySymEntry(keymap, key, 0, group);
+            if (symbol >= XK_a && symbol <= XK_z)
+                letters[group].set(symbol - XK_a);
+        }
+    }
+    LatinGroups latin;
+    for (int group = 0; group < XkbNumKbdGroups; ++group)
+        latin[group] = letters[group].count() > latinLetters / 2;
+    return latin;
+}
+
+// The first of the preferred groups that types Latin letters, else the first group that
+// does; nothing when no group does.
+std::optional<int> LatinGroupOf(const LatinGroups& latin, std::initializer_list<int> preferred)
+{
+    for (int group : preferred) {
+        if (group >= 0 && group < XkbNumKbdGroups && latin[group])
+            return group;
+    }
+    for (int group = 0; group < XkbNumKbdGroups; ++group) {
+        if (latin[group])
+            return group;
+    }
+    return std::nullopt;
+}
 
 // Ended as soon as the event loop has ended, never by a static destructor: when the
 // toolkit ends the process itself (its X connection broke), the display is gone and
@@ -100,16 +137,18 @@ std::optional<fw::String> KeyboardGroupLock::Translate(uint32_t keyCode, uint32_
 {
     if (m_locked < 0)
         return std::nullopt;
+    // A fresh keymap for each key: the layouts may have changed since the last one.
     XkbDescPtr keymap = XkbGetMap(m_display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
     if (!keymap)
         return std::nullopt;
     std::optional<fw::String> text;
     if (keyCode >= keymap->min_key_code && keyCode <= keymap->max_key_code) {
-        // The state's own group is the one locked now, which may not be the held one.
+        int keysGroup = XkbGroupForCoreState(modifiers);
+        int group = LatinGroupOf(LatinGroupsOf(keymap), { keysGroup, m_locked }).value_or(keysGroup);
         unsigned int pressed = modifiers & 0xff;
         unsigned int used = 0;
         KeySym symbol = NoSymbol;
-        XkbTranslateKeyCode(keymap, static_cast<KeyCode>(keyCode), XkbBuildCoreState(pressed, m_locked), &used, &symbol);
+        XkbTranslateKeyCode(keymap, static_cast<KeyCode>(keyCode), XkbBuildCoreState(pressed, group), &used, &symbol);
         text = fw::String(SymbolText(symbol, pressed & ~used));
     }
     XkbFreeKeyboard(keymap, 0, True);
@@ -123,22 +162,9 @@ int KeyboardGroupLock::LatinGroup(Display* display, int preferred)
     XkbDescPtr keymap = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd);
     if (!keymap)
         return 0;
-    std::array<std::bitset<latinLetters>, XkbNumKbdGroups> letters;
-    for (int key = keymap->min_key_code; key <= keymap->max_key_code; ++key) {
-        for (int group = 0; group < XkbKeyNumGroups(keymap, key); ++group) {
-            KeySym symbol = XkbKeySymEntry(keymap, key, 0, group);
-            if (symbol >= XK_a && symbol <= XK_z)
-                letters[group].set(symbol - XK_a);
-        }
-    }
+    LatinGroups latin = LatinGroupsOf(keymap);
     XkbFreeKeyboard(keymap, 0, True);
-    if (preferred >= 0 && preferred < XkbNumKbdGroups && letters[preferred].count() > latinLetters / 2)
-        return preferred;
-    for (int group = 0; group < XkbNumKbdGroups; ++group) {
-        if (letters[group].count() > latinLetters / 2)
-            return group;
-    }
-    return 0;
+    return LatinGroupOf(latin, { preferred }).value_or(0);
 }
 
 int KeyboardGroupLock::LockedGroup(Display* display)

@@ -11,8 +11,8 @@ namespace os {
 // hold ends. A user may keep several layouts (groups) in one keymap, in any order: the
 // Latin one is found in the keymap, not assumed to come first, and a Latin layout that
 // the user already types in is kept. While it holds, the lock reads the program's keys
-// in its group itself, since a desktop that owns the layout (a Wayland compositor
-// running the X server) may put its own group back at any time.
+// itself, since a desktop that owns the layout (a Wayland compositor running the X
+// server) may put its own group back at any time, and the user may change layouts.
 class KeyboardGroupLock final : public fw::KeyTranslator {
 public:
     // Remembers the group locked now and locks the Latin group of the display's core
@@ -29,9 +29,13 @@ public:
     // in case it changed; the group to give back stays the one from the start.
     void Relock();
 
-    // The characters that the key types in the held group, at the level that the state's
-    // modifiers select, whatever group the keyboard has locked now; nullopt when the lock
-    // holds nothing or the keymap cannot be read.
+    // The characters that the key types, at the level that the state's modifiers select,
+    // in the keymap as it is now: in the group of the key's own state when that group
+    // types Latin letters (see LatinGroup), else in the held group while it still does,
+    // else in the first group that does, else in the state's group; nullopt when the lock
+    // holds nothing or the keymap cannot be read. The state's group is the one that the
+    // keyboard had as the key was pressed, which the server gives with every key: it
+    // costs no request, and a change that comes after the key does not touch it.
     std::optional<fw::String> Translate(uint32_t keyCode, uint32_t modifiers) const override;
 
     // The group to hold: `preferred` when its keys give, at their first level, more than

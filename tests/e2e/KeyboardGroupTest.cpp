@@ -9,6 +9,8 @@
 
 #include <bitset>
 #include <csignal>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
@@ -91,12 +93,19 @@ protected:
 struct Keymap {
     const char* name;
     const char* layouts;
+    // The group locked when the clock starts.
     int userGroup;
-    // The group that the clock holds while it runs.
-    int latinGroup;
-    // The opacity saved at quit: 90 when the keys typed their Latin characters, 100 when
-    // they typed none.
-    const char* savedOpacity;
+    // The group that the clock holds once its window is up.
+    int heldGroup;
+    // What the desktop does then, if anything: lock a group (-1: none), as a compositor
+    // does when it gives the window the keyboard or the user switches layouts, after it
+    // loads other layouts (nullptr: none).
+    const char* newLayouts;
+    int movedGroup;
+    std::vector<int> keys;
+    // The cell width, height and opacity saved at quit: opacity 90 after two ";", or three
+    // ";" and one "p", when they typed their Latin characters, 100 when they typed none.
+    std::vector<std::string> saved;
 };
 
 // Names the case by its layouts in the test's name.
@@ -105,55 +114,58 @@ void PrintTo(const Keymap& keymap, std::ostream* out)
     *out << keymap.layouts;
 }
 
+const std::vector<int> twoDown { keys::semicolon, keys::semicolon };
+const std::vector<int> threeDownOneUp { keys::semicolon, keys::semicolon, keys::semicolon, keys::p };
+const std::vector<std::string> ninety { "80", "120", "90" };
+const std::vector<std::string> unchanged { "80", "120", "100" };
+
 class KeyboardGroupOfKeymapTest : public KeyboardGroupTest, public ::testing::WithParamInterface<Keymap> { };
 
-TEST_P(KeyboardGroupOfKeymapTest, TheOpacityKeyTypesInTheLatinGroupAndTheQuitGivesTheUsersGroupBack)
+// Each key types what it types in the group that the keyboard has when it is pressed, when
+// that group types Latin letters; else in a Latin group of the keymap as it is then. The
+// quit leaves the group that the user chose last.
+TEST_P(KeyboardGroupOfKeymapTest, KeysTypeInTheGroupInUseWhenLatinElseInALatinOneAndTheQuitLeavesTheUsersGroup)
 {
     const Keymap& keymap = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
+    ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.heldGroup));
+    if (keymap.newLayouts)
+        ASSERT_NO_FATAL_FAILURE(SetKeymap(keymap.newLayouts, keymap.movedGroup));
+    else if (keymap.movedGroup >= 0)
+        m_keyboard.LockGroup(keymap.movedGroup);
+    bool moved = keymap.movedGroup >= 0;
+    ASSERT_EQ(LockedGroup(), moved ? keymap.movedGroup : keymap.heldGroup);
 
-    // Two presses of the key that is ";" in a Latin layout take 100 down to 90.
-    Press(keys::semicolon);
-    Press(keys::semicolon);
-    ASSERT_NO_FATAL_FAILURE(QuitWithOk());
-
-    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
-    EXPECT_EQ(LockedGroup(), keymap.userGroup);
-}
-
-INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupOfKeymapTest,
-    ::testing::Values(Keymap { "LatinFirst", "us,ru", 1, 0, "90" }, Keymap { "LatinSecond", "ru,us", 0, 1, "90" },
-        // Without a Latin layout the key stays a Cyrillic letter, which is no command.
-        Keymap { "NoLatin", "ru,gr", 1, 0, "100" },
-        // The user already types in a Latin layout, which the clock keeps: in the first
-        // group the key would type a letter, not ";".
-        Keymap { "GermanWithUsInUse", "de,us", 1, 1, "90" }, Keymap { "FrenchWithUsInUse", "fr,us", 1, 1, "90" }),
-    [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
-
-class KeyboardGroupMovedTest : public KeyboardGroupTest, public ::testing::WithParamInterface<Keymap> { };
-
-// A desktop that owns the layout (a Wayland compositor under XWayland) puts its own group
-// back soon after the clock locks the Latin one. The keys still type what they type in
-// the Latin group, and the group that the desktop chose stays at the end.
-TEST_P(KeyboardGroupMovedTest, KeysTypeInTheHeldGroupAfterTheDesktopMovesTheGroup)
-{
-    const Keymap& keymap = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartClockOn(keymap.layouts, keymap.userGroup, keymap.latinGroup));
-    // Another client moves the group back; the keymap stays as it is.
-    m_keyboard.LockGroup(keymap.userGroup);
-    ASSERT_EQ(LockedGroup(), keymap.userGroup);
-
-    // 100 down three steps to 85, then one up: only when both keys work is it 90.
-    for (int key : { keys::semicolon, keys::semicolon, keys::semicolon, keys::p })
+    for (int key : keymap.keys)
         Press(key);
     ASSERT_NO_FATAL_FAILURE(QuitWithOk());
 
-    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", keymap.savedOpacity }));
-    EXPECT_EQ(LockedGroup(), keymap.userGroup);
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText(keymap.saved));
+    EXPECT_EQ(LockedGroup(), moved ? keymap.movedGroup : keymap.userGroup);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupMovedTest,
-    ::testing::Values(Keymap { "LatinSecond", "ru,us", 0, 1, "90" }, Keymap { "LatinFirst", "us,ru", 1, 0, "90" }),
+INSTANTIATE_TEST_SUITE_P(Keymaps, KeyboardGroupOfKeymapTest,
+    ::testing::Values(Keymap { "LatinFirst", "us,ru", 1, 0, nullptr, -1, twoDown, ninety },
+        Keymap { "LatinSecond", "ru,us", 0, 1, nullptr, -1, twoDown, ninety },
+        // Without a Latin layout the key stays a Cyrillic letter, which is no command.
+        Keymap { "NoLatin", "ru,gr", 1, 0, nullptr, -1, twoDown, unchanged },
+        // The user already types in a Latin layout, which the clock keeps: in the first
+        // group the key would type a letter, not ";".
+        Keymap { "GermanWithUsInUse", "de,us", 1, 1, nullptr, -1, twoDown, ninety },
+        Keymap { "FrenchWithUsInUse", "fr,us", 1, 1, nullptr, -1, twoDown, ninety },
+        // A desktop that owns the layout (a Wayland compositor running the X server) puts
+        // its Russian group back soon after the clock locks the Latin one.
+        Keymap { "LatinSecondMovedBackToRussian", "ru,us", 0, 1, nullptr, 0, threeDownOneUp, ninety },
+        Keymap { "LatinFirstMovedBackToRussian", "us,ru", 1, 0, nullptr, 1, threeDownOneUp, ninety },
+        // The X server learns the compositor's group only as the window takes the keyboard:
+        // the clock starts on a stale Latin group and keeps it, and the user's own comes
+        // after. In German ";" is the letter "ö"; in US layouts the key of the German "+"
+        // is "]".
+        Keymap { "GermanStaleUsInUse", "de,us", 0, 0, nullptr, 1, twoDown, ninety },
+        Keymap { "UsStaleGermanInUse", "us,de", 0, 0, nullptr, 1, { keys::bracketright }, { "88", "132", "100" } },
+        // The layouts change while the clock runs: reordered with the user on the Latin
+        // one, or a Latin one added behind two others while the user stays on the first.
+        Keymap { "ReorderedToLatinFirst", "ru,us", 0, 1, "us,ru", 0, twoDown, ninety },
+        Keymap { "LatinAddedBehindTwoOthers", "ru,gr", 0, 0, "ru,gr,us", 0, twoDown, ninety }),
     [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
 
 // The same under a real Wayland compositor, Weston, whose keyboard is the virtual
@@ -261,29 +273,46 @@ protected:
     std::bitset<XkbNumKbdGroups> m_groupsLocked;
 };
 
-TEST_F(CompositorKeyboardTest, KeysTypeInTheHeldGroupAfterWestonPutsItsGroupBack)
+class CompositorKeyboardOfKeymapTest : public CompositorKeyboardTest, public ::testing::WithParamInterface<Keymap> { };
+
+// The user's group is Weston's, which its X server learns only as a window takes the
+// keyboard or the modifiers change: it puts a Russian group back after the clock locks
+// its Latin one, and it comes after the clock has taken a stale Latin group as the user's.
+TEST_P(CompositorKeyboardOfKeymapTest, KeysTypeInTheGroupInUseWhenLatinElseInALatinOne)
 {
-    SetKeymap("ru,us", 0);
+    const Keymap& keymap = GetParam();
+    SetKeymap(keymap.layouts, keymap.userGroup);
     ASSERT_NO_FATAL_FAILURE(StartCompositor());
     ASSERT_NO_FATAL_FAILURE(StartClockOnCompositor());
-    ASSERT_TRUE(WaitUntil([&] { return SawGroupLocked(1); }, 20s)) << "the clock never held the Latin group";
-    ASSERT_TRUE(WaitUntil([&] { return Xwayland().FocusedWindow() == Xwayland().FindWindow("Tavorine"); }, 10s))
+    if (keymap.heldGroup != keymap.userGroup)
+        ASSERT_TRUE(WaitUntil([&] { return SawGroupLocked(keymap.heldGroup); }, 20s)) << "the clock never held the Latin group";
+    ASSERT_TRUE(WaitUntil([&] { return Xwayland().FocusedWindow() == Xwayland().FindWindow("Tavorine"); }, 20s))
         << "the clock's window never took the keyboard";
 
     // Weston gives its group with every change of the modifiers too; the window's taking
     // the keyboard may have come before the clock's lock or after it.
     PointAtCompositor();
     Press(keys::shift);
-    ASSERT_TRUE(WaitUntil([&] { return XKeyboard::LockedGroup(m_xwayland) == 0; }, 10s)) << "Weston never put its own group back";
-    for (int key : { keys::semicolon, keys::semicolon, keys::semicolon, keys::p, keys::escape })
+    ASSERT_TRUE(WaitUntil([&] { return XKeyboard::LockedGroup(m_xwayland) == keymap.userGroup; }, 10s))
+        << "Weston never gave its own group";
+    for (int key : keymap.keys)
         Press(key);
+    Press(keys::escape);
     ASSERT_TRUE(WaitUntil([&] { return !Xwayland().FocusedDialog("確認").isEmpty(); }, 10s)) << "the quit question never took the keyboard";
     Press(keys::enter);
     EXPECT_EQ(WaitForExit(), 0);
 
-    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText({ "80", "120", "90" }));
-    EXPECT_EQ(XKeyboard::LockedGroup(m_xwayland), 0);
+    EXPECT_EQ(SettingsFileBytes(m_config.path()), SettingsText(keymap.saved));
+    EXPECT_EQ(XKeyboard::LockedGroup(m_xwayland), keymap.userGroup);
 }
+
+// Only the layouts, the user's group, the group that the clock holds when it differs,
+// and the keys count here.
+INSTANTIATE_TEST_SUITE_P(Keymaps, CompositorKeyboardOfKeymapTest,
+    ::testing::Values(Keymap { "RussianPutBack", "ru,us", 0, 1, nullptr, -1, threeDownOneUp, ninety },
+        Keymap { "GermanStaleUsInUse", "de,us", 1, 1, nullptr, -1, twoDown, ninety },
+        Keymap { "UsStaleGermanInUse", "us,de", 1, 1, nullptr, -1, { keys::bracketright }, { "88", "132", "100" } }),
+    [](const ::testing::TestParamInfo<Keymap>& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardGroupTest, ATerminationSignalGivesTheUsersGroupBackToo)
 {

@@ -10,6 +10,8 @@ namespace tavorine::test {
 namespace keys {
 constexpr int semicolon = 47;
 constexpr int p = 33;
+// "]" in a US layout, "+" in a German one.
+constexpr int bracketright = 35;
 constexpr int escape = 9;
 constexpr int enter = 36;
 constexpr int shift = 50;

@@ -112,8 +112,8 @@ TEST_F(KeyboardGroupLockTest, LocksTheLatinGroupInUseOrElseTheFirstAndGivesBackT
     }
 }
 
-// A desktop that owns the layout may lock its own group again at any time; the keys are
-// still read in the held group, at the level that their modifiers select.
+// A desktop that owns the layout may lock its own Russian group again at any time; the
+// keys are still read in the held Latin group, at the level that their modifiers select.
 TEST_F(KeyboardGroupLockTest, TranslatesKeysInTheHeldGroupWhateverGroupIsLockedNow)
 {
     struct Case {
@@ -144,6 +144,52 @@ TEST_F(KeyboardGroupLockTest, TranslatesKeysInTheHeldGroupWhateverGroupIsLockedN
     }
     // No key has that code: the key is left to the toolkit.
     EXPECT_EQ(lock.Translate(3, 0), std::nullopt);
+}
+
+// Each key is read in the group that its state names when that group types Latin
+// letters, else in a Latin group of the keymap as it is when the key comes: the held one
+// while it still is Latin, else the first. Without any, the state's own group.
+TEST_F(KeyboardGroupLockTest, ReadsEachKeyInTheGroupOfItsStateWhenLatinElseInALatinGroupOfTheKeymapNow)
+{
+    struct Case {
+        const char* layouts;
+        int userGroup;
+        // Loaded after the lock is made; nullptr keeps the layouts.
+        const char* layoutsNow;
+        int stateGroup;
+        unsigned int keyCode;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The held group, Latin, and a Russian group in the state.
+        { "ru,us", 0, nullptr, 0, 47, ";" },
+        // A German group held from a stale start, and the user on US.
+        { "de,us", 0, nullptr, 1, 47, ";" },
+        { "de,us", 0, nullptr, 0, 47, "ö" },
+        { "us,de", 0, nullptr, 1, 35, "+" },
+        { "us,de", 0, nullptr, 0, 35, "]" },
+        // Reordered: the held group number is now the Russian one.
+        { "ru,us", 0, "us,ru", 0, 47, ";" },
+        { "ru,us", 0, "us,ru", 1, 47, ";" },
+        // A Latin layout added behind two others.
+        { "ru,gr", 0, "ru,gr,us", 0, 47, ";" },
+        { "ru,gr", 0, "ru,gr,us", 1, 33, "p" },
+        // No Latin layout at all: the key types what the state's group types.
+        { "ru,gr", 1, nullptr, 1, 33, "π" },
+        { "ru,gr", 1, nullptr, 0, 33, "з" },
+        // Two Latin layouts behind a Russian one: the held German one before US.
+        { "ru,de,us", 0, nullptr, 0, 47, "ö" },
+        { "ru,de,us", 0, nullptr, 2, 47, ";" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layouts << " then " << (c.layoutsNow ? c.layoutsNow : "the same") << ", state group "
+                                        << c.stateGroup << ", key " << c.keyCode);
+        SetKeymap(c.layouts, c.userGroup);
+        os::KeyboardGroupLock lock(m_display);
+        if (c.layoutsNow)
+            SetKeymap(c.layoutsNow, c.stateGroup);
+        EXPECT_EQ(lock.Translate(c.keyCode, XkbBuildCoreState(0, c.stateGroup)), fw::String::FromUtf8(c.text));
+    }
 }
 
 TEST_F(KeyboardGroupLockTest, UninstallsItsTranslationWhenItEnds)
