@@ -2,6 +2,8 @@
 # Measures the clock: bench/run.sh [BUILD FOLDER]   (default: build-bench in the source tree)
 #
 # bench:   the display update and its repaint (Google Benchmark, offscreen, 1920 x 1080);
+# keys:    reading one key while the clock holds the keyboard's layout group (Google Benchmark,
+#          on Xvfb with the layouts ru,us);
 # latency: the delay from each change of the system clock's second to the display update that
 #          shows it, over LATENCY_SECONDS (65) on Xvfb, first with the machine as it is and
 #          then with a busy loop on every core;
@@ -9,7 +11,7 @@
 #          empty full-screen Qt window, run side by side for MEASURE_SECONDS (60) after
 #          WARMUP_SECONDS (10), each on an Xvfb server of its own so that each server's share
 #          is seen too.
-# PARTS ("bench latency usage") chooses the parts to run; BENCH_MIN_TIME (2) is the least
+# PARTS ("bench keys latency usage") chooses the parts to run; BENCH_MIN_TIME (2) is the least
 # number of seconds that each benchmark runs. The build folder is made with tools/build.sh when
 # it lacks a program. Needs Xvfb, xdpyinfo and xclock (packages xvfb, x11-utils, x11-apps).
 set -euo pipefail
@@ -20,16 +22,16 @@ latency_seconds=${LATENCY_SECONDS:-65}
 measure_seconds=${MEASURE_SECONDS:-60}
 warmup_seconds=${WARMUP_SECONDS:-10}
 bench_min_time=${BENCH_MIN_TIME:-2}
-parts=" ${PARTS:-bench latency usage} "
+parts=" ${PARTS:-bench keys latency usage} "
 screen=1920x1080x24
 
-for tool in Xvfb:xvfb xdpyinfo:x11-utils xclock:x11-apps; do
+for tool in Xvfb:xvfb xdpyinfo:x11-utils xclock:x11-apps setxkbmap:x11-xkb-utils; do
     if ! command -v "${tool%%:*}" >/dev/null; then
         echo "run.sh: ${tool%%:*} is missing; install the package ${tool#*:}" >&2
         exit 1
     fi
 done
-for program in tavorine display_update_bench second_latency empty_window; do
+for program in tavorine display_update_bench key_reading_bench second_latency empty_window; do
     if [ ! -x "$bin/$program" ]; then
         "$root/tools/build.sh" "$build" -DTAVORINE_TESTS=OFF -DTAVORINE_BENCH=ON
         break
@@ -88,6 +90,15 @@ measure_bench() {
     section "Display update and repaint, offscreen 1920 x 1080 (load average $(load))"
     timeout 600 "$bin/display_update_bench" --benchmark_min_time="$bench_min_time" 2>&1 |
         grep -v 'Library was built as DEBUG'
+}
+
+measure_keys() {
+    start_xvfb
+    setxkbmap -display "$xvfb_display" -layout ru,us
+    section "Reading a key in the held layout group, Xvfb (load average $(load))"
+    DISPLAY=$xvfb_display timeout 600 "$bin/key_reading_bench" --benchmark_min_time="$bench_min_time" 2>&1 |
+        grep -v 'Library was built as DEBUG'
+    stop "$xvfb_pid"
 }
 
 latency_idle=
@@ -206,6 +217,7 @@ measure_usage() {
 }
 
 wanted bench && measure_bench
+wanted keys && measure_keys
 wanted latency && measure_latency
 wanted usage && measure_usage
 if wanted latency; then
