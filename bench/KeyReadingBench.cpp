@@ -13,7 +13,6 @@
 // (run.sh gives its Xvfb "ru,us"), so that the clock holds group 1.
 namespace {
 
-Display* g_display = nullptr;
 const os::KeyboardGroupLock* g_lock = nullptr;
 
 constexpr unsigned int semicolonKey = 47;
@@ -42,14 +41,14 @@ BENCHMARK(BM_KeyInTheHeldGroup)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    g_display = XOpenDisplay(nullptr);
-    if (!g_display) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
         std::fprintf(stderr, "key_reading_bench: cannot open the display named by DISPLAY\n");
         return 1;
     }
     int status = 0;
     {
-        os::KeyboardGroupLock lock(g_display);
+        os::KeyboardGroupLock lock(display);
         g_lock = &lock;
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -58,6 +57,6 @@ int main(int argc, char** argv)
             benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
-    XCloseDisplay(g_display);
+    XCloseDisplay(display);
     return status;
 }

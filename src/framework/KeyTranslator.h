@@ -8,9 +8,10 @@
 namespace fw {
 
 // Reads a pressed key in place of the toolkit. The toolkit types each key in the layout
-// that the display server has active when the key arrives; a platform layer that holds
-// the keyboard on a layout of its own choice, which others may move away from, installs
-// a translator so that the program's windows get the keys as that layout types them.
+// that the display server has active when the key arrives; a platform layer that wants
+// the keys in a layout of its own choice (one that types Latin letters, even after others
+// move the keyboard away from it) installs a translator so that the program's windows get
+// the keys as that layer reads them.
 class KeyTranslator {
 public:
     virtual ~KeyTranslator() = default;

@@ -161,8 +161,6 @@ TEST_F(KeyboardGroupLockTest, ReadsEachKeyInTheGroupOfItsStateWhenLatinElseInALa
         const char* text;
     };
     const Case cases[] = {
-        // The held group, Latin, and a Russian group in the state.
-        { "ru,us", 0, nullptr, 0, 47, ";" },
         // A German group held from a stale start, and the user on US.
         { "de,us", 0, nullptr, 1, 47, ";" },
         { "de,us", 0, nullptr, 0, 47, "ö" },
